@@ -1,0 +1,21 @@
+# The target's dependencies for a Windows build (CMAKE_SYSTEM_NAME Windows, see
+# cmake/toolchains/): found in the sysroot that scripts/test-windows.sh builds. The build
+# machine's interpreter is found for the tests that compare with it; the extension
+# modules (host/) are not built. MD5 goes through Windows' CNG (bcrypt), which stands in
+# for OpenSSL's target, so the libraries link the same names on both platforms.
+find_package(Python 3.11 REQUIRED COMPONENTS Interpreter)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+find_package(ICU REQUIRED COMPONENTS uc data)
+set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::data advapi32)
+set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
+add_library(OpenSSL::Crypto INTERFACE IMPORTED)
+set_property(TARGET OpenSSL::Crypto PROPERTY INTERFACE_LINK_LIBRARIES bcrypt)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+# Every program is linked statically, so that it imports only the system's DLLs.
+add_link_options(-static)
+# A PE program has no symbol interposition: the tree-sitter runtime's
+# -fno-semantic-interposition means nothing there, and clang says so.
+add_compile_options(-Wno-unused-command-line-argument)
