@@ -137,18 +137,19 @@ class Classification(GuardCase):
         self.assertEqual(self.status(bash("rm -rf build")), 0)  # hard without targets
 
 
+FIXED_CLOCK_LIB = os.environ.get("TARVELLE_FIXED_CLOCK_LIB")
+
+
+@unittest.skipUnless(FIXED_CLOCK_LIB and os.path.exists(FIXED_CLOCK_LIB), "the fixed-clock library is not built")
 class Attention(GuardCase):
-    """Ages are exact: each check is retried until the fixture and the guard's run fall
-    within one second of the clock."""
+    """Ages are exact: the guard reads the clock the fixture was written with, through a
+    library loaded into it, however long the machine takes to start it."""
 
     def verdict(self, actions, ev, **kw):
-        for _ in range(10):
-            self.now = int(time.time())
-            self.graph(actions() if callable(actions) else actions)
-            proc = self.run_guard(ev, **kw)
-            if int(time.time()) == self.now:
-                return proc
-        self.fail("the clock moved on during every try")
+        self.now = int(time.time())
+        self.graph(actions() if callable(actions) else actions)
+        kw["env"] = dict(kw.get("env") or {}, LD_PRELOAD=FIXED_CLOCK_LIB, TARVELLE_FIXED_TIME=str(self.now))
+        return self.run_guard(ev, **kw)
 
     def test_decay_thresholds(self):
         rows = [(lambda: [self.act("register_edit", "src/a.py", 3600)], 1),
