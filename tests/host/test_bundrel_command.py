@@ -131,7 +131,7 @@ class Command(unittest.TestCase):
         run = self.bundrel("invoice total", self.project)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
         rows = len(textwrap.dedent(FIXTURE["billing/invoice.py"]).splitlines())
-        self.assertIn("\n  invoice_total({'x': None}) -> [None]\n", run.stdout)
+        self.assertIn("\n    invoice_total({'x': None}) -> [None]\n", run.stdout)
         self.assertIn(f"\n# billing/invoice.py::invoice_total (lines {big + 1}-{rows})\n", run.stdout)
         self.assertIn(f"\n- `billing/invoice.py` lines {big + 1}-{big + 6}: `invoice_total()` -- {{'d': 1.5}}",
                       run.stdout)
