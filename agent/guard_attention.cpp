@@ -58,7 +58,9 @@ private:
 };
 
 const KindWeight* weight_of(const core::Json& kind) {
-    // KIND_WEIGHT.get(kind, 0): a list or an object cannot be looked up at all.
+    // KIND_WEIGHT.get(kind or "", 0): a false kind (an empty list or map among them) is
+    // "" and skips the action; a list or a map that is set cannot be looked up at all.
+    if (!truthy(kind)) return nullptr;
     if (kind.is_array() || kind.is_object()) throw Unusable("kind is unhashable");
     if (!kind.is_string()) return nullptr;
     const std::string& k = kind.get_ref<const std::string&>();
@@ -94,12 +96,12 @@ std::vector<AttentionEntry> build_attention(const core::Json& doc, std::int64_t 
         const core::Json* f = member(*payload, "file");
         if (!f || !truthy(*f)) continue;
         const core::Json* ts_value = member(a, "ts");
-        const std::int64_t ts = ts_value && truthy(*ts_value) ? host_int(*ts_value) : 0;
-        // Times are far inside the int64 range in any real session; saturated ones stay
-        // ordered and their differences cannot overflow.
-        const std::int64_t t = std::clamp<std::int64_t>(ts, -(std::int64_t{1} << 62), std::int64_t{1} << 62);
-        const std::int64_t age = std::max<std::int64_t>(0, now - t);
-        const double decay = std::pow(DECAY_BASE, -static_cast<double>(age) / DECAY_PERIOD);
+        const core::HostInt t = ts_value && truthy(*ts_value) ? host_int(*ts_value) : core::HostInt();
+        const core::HostInt age = std::max(core::HostInt(), core::HostInt(now) - t);
+        // The age becomes a float before it is divided, as in the host.
+        const std::optional<double> age_seconds = age.to_double();
+        if (!age_seconds) throw Unusable("age too large for a float");
+        const double decay = std::pow(DECAY_BASE, -*age_seconds / DECAY_PERIOD);
 
         if (f->is_array() || f->is_object()) throw Unusable("file is unhashable");
         std::size_t at = 0;
@@ -127,7 +129,13 @@ std::vector<AttentionEntry> build_attention(const core::Json& doc, std::int64_t 
 std::optional<std::string> find_data_dir(const std::vector<std::string>& targets, std::string_view env_dir) {
     if (!env_dir.empty()) return paths::normalize(env_dir);
     std::vector<std::string> roots;
-    for (const auto& p : targets) roots.push_back(host_resolve(paths::expand_user(p)));
+    for (const auto& p : targets) {
+        try {
+            roots.push_back(host_resolve(paths::expand_user(p)));
+        } catch (const std::exception&) {
+            // One target that cannot be resolved leaves the search to the others.
+        }
+    }
     roots.push_back(paths::cwd());
     for (const auto& root : roots) {
         std::string dir = root;
@@ -176,10 +184,11 @@ std::vector<AtRisk> match_targets(const std::vector<std::string>& targets, std::
     return at_risk;
 }
 
-std::string age_text(std::int64_t now, std::int64_t last_ts) {
-    if (last_ts == 0) return "?";
-    const double minutes = static_cast<double>(now - last_ts) / 60.0;
-    return std::to_string(static_cast<std::int64_t>(std::nearbyint(minutes)));
+std::string age_text(std::int64_t now, const core::HostInt& last_ts) {
+    if (last_ts.is_zero()) return "?";
+    const std::optional<double> minutes = (core::HostInt(now) - last_ts).divide(60);
+    if (!minutes) throw Unusable("age too large for a float");
+    return core::round_half_even(*minutes)->str();
 }
 
 Verdict verdict(std::vector<AtRisk> at_risk, bool is_hard, std::string_view op_label, std::int64_t now) {
@@ -225,7 +234,7 @@ Verdict attention_verdict(const Call& call, std::string_view env_dir, std::int64
     if (!core::is_valid_utf8(bytes)) return {};
     core::Json doc;
     try {
-        doc = core::json_loads(bytes, core::Bom::Reject);
+        doc = core::json_loads(bytes, core::Bom::Reject, core::BigInts::Keep);
     } catch (const core::JsonError&) {
         return {};
     }

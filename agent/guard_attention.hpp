@@ -14,6 +14,7 @@
 
 #include "agent/guard_classify.hpp"
 #include "core/json.hpp"
+#include "core/py_int.hpp"
 
 namespace agent::guard {
 
@@ -35,7 +36,7 @@ struct Attention {
     double score = 0.0;
     std::int64_t reads = 0;
     std::int64_t edits = 0;
-    std::int64_t last_ts = 0;
+    core::HostInt last_ts;  // unbounded, as the host keeps a stored time
 };
 
 // One file of the attention map: its `file` text as written in the actions. A file
@@ -54,7 +55,8 @@ std::vector<AttentionEntry> build_attention(const core::Json& doc, std::int64_t 
 
 // find_data_dir: the data directory named by `env_dir` (KESTIL_DATA_DIR; taken as is
 // when non-empty), else the first ".nimbrel" holding the chat action graph above each
-// target and then above the current directory.
+// target and then above the current directory. A target that cannot be made absolute
+// (a link loop on its path, a user without a home) starts no search of its own.
 std::optional<std::string> find_data_dir(const std::vector<std::string>& paths, std::string_view env_dir);
 
 // normalize: "~" expanded and made absolute with links resolved; the path itself (as a
@@ -79,8 +81,10 @@ struct Verdict {
 // Steps 8 to 13: the stable sort, the top four, the verdict and its warning.
 Verdict verdict(std::vector<AtRisk> at_risk, bool is_hard, std::string_view op_label, std::int64_t now);
 
-// The age in the warning: whole minutes since `last_ts`, halves to even; "?" for 0.
-std::string age_text(std::int64_t now, std::int64_t last_ts);
+// The age in the warning: whole minutes since `last_ts`, halves to even, computed as the
+// host computes it (exact difference, correctly rounded division); "?" for 0. Unusable
+// where the host raises (a quotient beyond the float range).
+std::string age_text(std::int64_t now, const core::HostInt& last_ts);
 
 // The whole of the second half for a classified call: data directory, chat action
 // graph, attention, targets and verdict. Status 0 wherever the guard steps aside.

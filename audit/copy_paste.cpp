@@ -13,10 +13,10 @@ namespace audit {
 namespace {
 
 // `n.get(key) or 0` as a number: absent and false values count as 0.
-double row_or_zero(const Json& node, std::string_view key) {
+Number row_or_zero(const Json& node, std::string_view key) {
     const Json* v = find(node, key);
-    if (!v || !truthy(*v)) return 0;
-    return as_number(*v);
+    if (!v || !truthy(*v)) return core::HostInt();
+    return Number::of(*v);
 }
 
 struct Member {
@@ -34,8 +34,8 @@ core::Json check_copy_paste(const core::Json& graph, const core::StopFlag* stop)
         core::check_stop(stop);
         if (!equals_text(find(n, "kind"), "symbol")) continue;
         const Json* bh = find(n, "body_hash");
-        const double span = row_or_zero(n, "line_end") - row_or_zero(n, "line_start");
-        if (!bh || !truthy(*bh) || !(span >= 10)) continue;
+        const Number span = row_or_zero(n, "line_end") - row_or_zero(n, "line_start");
+        if (!bh || !truthy(*bh) || !(span >= Number(core::HostInt(10)))) continue;
         SymbolFile file = symbol_file(n);
         if (!is_code_path(file.text)) continue;
         auto [it, added] = group_of.try_emplace(hash_key(*bh), groups.size());
@@ -44,7 +44,7 @@ core::Json check_copy_paste(const core::Json& graph, const core::StopFlag* stop)
     }
 
     struct Group {
-        double product;
+        Number product;
         Json record;
     };
     std::vector<Group> dups;
@@ -52,7 +52,7 @@ core::Json check_copy_paste(const core::Json& graph, const core::StopFlag* stop)
         core::check_stop(stop);
         if (g.size() < 2) continue;
         const Json& first = *g.front().node;
-        const double lines = row_or_zero(first, "line_end") - row_or_zero(first, "line_start");
+        const Number lines = row_or_zero(first, "line_end") - row_or_zero(first, "line_start");
         Json symbols = Json::array();
         for (std::size_t i = 0; i < g.size() && i < 5; ++i) {
             const Json& node = *g[i].node;
@@ -66,17 +66,10 @@ core::Json check_copy_paste(const core::Json& graph, const core::StopFlag* stop)
         }
         Json rec = Json::object();
         rec["copies"] = g.size();
-        // Rows are integers in every graph; a fractional row keeps its float form.
-        const Json* le = find(first, "line_end");
-        const Json* ls = find(first, "line_start");
-        const bool fractional =
-            (le && le->is_number_float() && truthy(*le)) || (ls && ls->is_number_float() && truthy(*ls));
-        if (fractional)
-            rec["lines"] = lines;
-        else
-            rec["lines"] = static_cast<std::int64_t>(lines);
+        // An int difference of any size stays exact; a float row makes a float.
+        rec["lines"] = lines.json();
         rec["symbols"] = std::move(symbols);
-        dups.push_back({static_cast<double>(g.size()) * lines, std::move(rec)});
+        dups.push_back({lines.times(static_cast<std::uint32_t>(g.size())), std::move(rec)});
     }
     std::stable_sort(dups.begin(), dups.end(), [](const Group& a, const Group& b) { return a.product > b.product; });
 

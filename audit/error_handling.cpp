@@ -45,20 +45,25 @@ std::vector<std::string> files_ahead(const Json& nodes) {
 
 // A 1-based row bound: `fallback` when absent or false; rows of the `path` form are
 // 0-based and shifted. A value that is no number raises, as the host's arithmetic does.
-double row(const Json& node, std::string_view key, bool zero_based, double fallback) {
+Number row(const Json& node, std::string_view key, bool zero_based, const Number& fallback) {
     const Json* v = find(node, key);
     if (!v) return fallback;
-    if (zero_based && v->is_number()) return as_number(*v) + 1;
+    const core::HostInt one = 1;
+    if (zero_based && (v->is_number() || core::is_big_int(*v))) return Number::of(*v) + one;
     if (!truthy(*v)) return fallback;
-    return as_number(*v);
+    return Number::of(*v);
 }
+
+bool integral(const Number& n) { return n.is_int() || std::floor(n.float_value()) == n.float_value(); }
 
 // A list position from a row bound, clamped to [0, size]; the host's slice rules for the
 // bounds that lie outside the list (a negative start counts from the end).
-std::size_t slice_index(double bound, std::size_t size) {
-    const double n = static_cast<double>(size);
-    if (bound < 0) bound = std::max(0.0, bound + n);
-    return static_cast<std::size_t>(std::min(bound, n));
+std::size_t slice_index(const Number& bound, std::size_t size) {
+    const Number n = core::HostInt(static_cast<std::int64_t>(size)), zero = core::HostInt();
+    Number b = bound;
+    if (b < zero) b = std::max(zero, b + n);
+    if (b >= n) return size;
+    return b.is_int() ? static_cast<std::size_t>(*b.int_value().to_int64()) : static_cast<std::size_t>(b.float_value());
 }
 
 }  // namespace
@@ -111,13 +116,13 @@ core::Json check_missing_error_handling(const core::Json& graph, const SourceRea
         if (cache[k].error) std::rethrow_exception(cache[k].error);
         const auto& lines = cache[k].lines;
 
-        const double start1 = row(n, "line_start", file.from_path, 1);
-        const double start = start1 - 1;
-        const double end_row = row(n, "line_end", file.from_path, start + 1);
-        if (std::floor(start) != start || std::floor(end_row) != end_row)
+        const Number one = core::HostInt(1);
+        const Number start = row(n, "line_start", file.from_path, one) - one;
+        const Number end_row = row(n, "line_end", file.from_path, start + one);
+        if (!integral(start) || !integral(end_row))
             throw TypeError("slice indices must be integers or None or have an __index__ method");
         const std::size_t b = slice_index(start, lines.size());
-        const std::size_t e = slice_index(std::min(static_cast<double>(lines.size()), end_row), lines.size());
+        const std::size_t e = slice_index(end_row, lines.size());
 
         // The excerpt's lines are joined by "\n", which no call prefix holds: a call in
         // the excerpt lies within one of its lines.
@@ -132,10 +137,12 @@ core::Json check_missing_error_handling(const core::Json& graph, const SourceRea
             Json rec = Json::object();
             rec["file"] = file.text;
             rec["symbol"] = name ? *name : Json("");
-            if (start + 1 == std::floor(start + 1) && std::fabs(start + 1) < 9e15)
-                rec["line"] = static_cast<std::int64_t>(start + 1);
+            const Number line = start + one;
+            // An integral float row is written as the int it stands for.
+            if (!line.is_int() && std::fabs(line.float_value()) < 9e15)
+                rec["line"] = static_cast<std::int64_t>(line.float_value());
             else
-                rec["line"] = start + 1;
+                rec["line"] = line.json();
             out.push_back(std::move(rec));
         }
         if (out.size() >= 25) break;

@@ -26,7 +26,7 @@ core::Json load_graph(const std::string& root, const core::StopFlag* stop) {
     std::string text;
     if (!read_text(path, text)) return core::Json::object();
     try {
-        core::Json doc = core::json_loads(text, core::Bom::Reject, core::BigInts::AsFloat, stop);
+        core::Json doc = core::json_loads(text, core::Bom::Reject, core::BigInts::Keep, stop);
         if (doc.is_object() || doc.is_null()) return doc;
     } catch (const core::Stopped&) {
         throw;

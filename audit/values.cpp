@@ -1,5 +1,7 @@
 #include "audit/values.hpp"
 
+#include <cmath>
+
 #include "core/errors.hpp"
 #include "core/text.hpp"
 
@@ -35,8 +37,12 @@ const Json& require(const Json& m, std::string_view key) {
 const Json& list_or_empty(const Json& m, std::string_view key) {
     const Json* v = find(m, key);
     if (!v) return empty_list();
-    if (!v->is_array()) throw TypeError(std::string("'") + type_name(*v) + "' object is not iterable");
-    return *v;
+    if (v->is_array()) return *v;
+    // The host iterates a text by its characters and a map by its keys: an empty one is
+    // no items, and the first item of another, a text, has no members to read.
+    if ((v->is_string() || v->is_object()) && py_len(*v) == 0) return empty_list();
+    if (v->is_string() || v->is_object()) throw TypeError("'str' object has no attribute 'get'");
+    throw TypeError(std::string("'") + type_name(*v) + "' object is not iterable");
 }
 
 const Json& map_or_empty(const Json& m, std::string_view key) {
@@ -76,6 +82,64 @@ double as_number(const Json& v) {
     if (v.is_number_integer()) return static_cast<double>(v.get<std::int64_t>());
     if (v.is_number_float()) return v.get<double>();
     throw TypeError(std::string("unsupported operand type: '") + type_name(v) + "'");
+}
+
+Number Number::of(const Json& v) {
+    if (v.is_boolean()) return core::HostInt(v.get<bool>() ? 1 : 0);
+    if (v.is_number_unsigned()) return *core::HostInt::from_decimal(std::to_string(v.get<std::uint64_t>()));
+    if (v.is_number_integer()) return core::HostInt(v.get<std::int64_t>());
+    if (v.is_number_float()) return v.get<double>();
+    if (core::is_big_int(v)) {
+        if (auto i = core::HostInt::from_decimal(core::big_int_text(v))) return std::move(*i);
+    }
+    throw TypeError(std::string("unsupported operand type: '") + type_name(v) + "'");
+}
+
+double Number::float_value() const {
+    if (!int_) return float_;
+    const auto d = int_->to_double();
+    if (!d) throw std::overflow_error("int too large to convert to float");
+    return *d;
+}
+
+Json Number::json() const {
+    if (!int_) return float_;
+    if (const auto small = int_->to_int64()) return *small;
+    return core::big_int(int_->str());
+}
+
+Number operator+(const Number& a, const Number& b) {
+    if (a.int_ && b.int_) return *a.int_ + *b.int_;
+    return a.float_value() + b.float_value();
+}
+
+Number operator-(const Number& a, const Number& b) {
+    if (a.int_ && b.int_) return *a.int_ - *b.int_;
+    return a.float_value() - b.float_value();
+}
+
+namespace {
+
+// An int against a float, exactly: the float's integral part decides, then its fraction.
+std::partial_ordering compare_exact(const core::HostInt& i, double d) {
+    if (std::isnan(d)) return std::partial_ordering::unordered;
+    if (std::isinf(d)) return d > 0 ? std::partial_ordering::less : std::partial_ordering::greater;
+    const double whole = std::floor(d);
+    const auto c = i <=> *core::HostInt::from_double(whole);
+    if (c != 0) return c;
+    return whole == d ? std::partial_ordering::equivalent : std::partial_ordering::less;
+}
+
+}  // namespace
+
+std::partial_ordering operator<=>(const Number& a, const Number& b) {
+    if (a.int_ && b.int_) return *a.int_ <=> *b.int_;
+    if (!a.int_ && !b.int_) return a.float_ <=> b.float_;
+    if (a.int_) return compare_exact(*a.int_, b.float_);
+    const auto c = compare_exact(*b.int_, a.float_);
+    return c == std::partial_ordering::less      ? std::partial_ordering::greater
+           : c == std::partial_ordering::greater ? std::partial_ordering::less
+                                                 : c;
 }
 
 std::string group_thousands(std::int64_t n) {

@@ -14,38 +14,46 @@ std::string symbol_excerpts(const std::vector<std::string_view>& rows, const std
     if (functions.empty()) return {};
     std::vector<const FunctionSpan*> order;
     for (const FunctionSpan& f : functions) order.push_back(&f);
-    std::stable_sort(order.begin(), order.end(), [](const FunctionSpan* a, const FunctionSpan* b) {
-        return a->line_start.value_or(0) < b->line_start.value_or(0);
+    using core::HostInt;
+    const HostInt zero;
+    std::stable_sort(order.begin(), order.end(), [&](const FunctionSpan* a, const FunctionSpan* b) {
+        return a->line_start.value_or(zero) < b->line_start.value_or(zero);
     });
     if (order.size() > 3) order.resize(3);
 
-    const auto last_row = static_cast<std::int64_t>(rows.size()) - 1;
+    // The arithmetic is the host's, on integers of any size: a stored row far beyond the
+    // file shows in its header as it is.
+    const HostInt last_row = static_cast<std::int64_t>(rows.size()) - 1;
+    const HostInt one = 1, budget = max_lines;
     std::string out;
-    std::int64_t total = 0;
+    HostInt total;
     bool first = true;
     for (const FunctionSpan* f : order) {
-        std::int64_t start = f->line_start.value_or(0);
-        std::int64_t end = f->line_end ? *f->line_end : add_sat(start, 20);
-        start = std::max<std::int64_t>(start, 0);
+        HostInt start = f->line_start.value_or(zero);
+        HostInt end = f->line_end ? *f->line_end : start + 20;
+        start = std::max(start, zero);
         end = std::min(end, last_row);
-        std::int64_t count = add_sat(add_sat(end, -start), 1);
-        if (add_sat(total, count) > max_lines) {
-            end = add_sat(start, add_sat(add_sat(max_lines, -total), -1));
+        HostInt count = end - start + one;
+        if (total + count > budget) {
+            end = start + (budget - total) - one;
             if (end < start) break;
-            count = end - start + 1;
+            count = end - start + one;
         }
         if (!first) out += "\n\n";
         first = false;
-        out += "# " + file_id + "::" + f->name + " (lines " + std::to_string(add_sat(start, 1)) + "-" +
-               std::to_string(add_sat(end, 1)) + ")\n";
-        for (std::int64_t r = start; r <= end; ++r) {
-            if (r > start) out += '\n';
-            out += rows[static_cast<std::size_t>(r)];
+        out += "# " + file_id + "::" + f->name + " (lines " + (start + one).str() + "-" + (end + one).str() + ")\n";
+        // Rows are shown only when 0 <= start <= end <= last_row: both fit an index.
+        if (start <= end) {
+            const std::int64_t from = *start.to_int64(), to = *end.to_int64();
+            for (std::int64_t r = from; r <= to; ++r) {
+                if (r > from) out += '\n';
+                out += rows[static_cast<std::size_t>(r)];
+            }
         }
         // An inverted span (its end before its start) shows no rows and takes none of
         // the budget; counting it negative would let later excerpts overrun the budget.
-        total = add_sat(total, std::max<std::int64_t>(count, 0));
-        if (total >= max_lines) break;
+        total = total + std::max(count, zero);
+        if (total >= budget) break;
     }
     return out;
 }

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "core/py_int.hpp"
+
 namespace packing {
 
 // One function's row range, 0-based and inclusive; absent rows take their defaults
-// (first row 0, last row first row + 20).
+// (first row 0, last row first row + 20). Rows are stored values of any size: a header
+// shows them as the host computes them.
 struct FunctionSpan {
     std::string name;
-    std::optional<std::int64_t> line_start, line_end;
+    std::optional<core::HostInt> line_start, line_end;
 };
 
 // The excerpts joined by "\n\n", "" when the file (project_root / file_id) does not

@@ -121,9 +121,9 @@ private:
             for (const auto& [name, entry] : funcs->items()) {
                 if (taken++ == kFunctionsPerFile) break;
                 if (name.empty()) continue;
-                std::int64_t first = 0, last = 0;
+                core::HostInt first, last;
                 if (!row_pair(entry, first, last)) continue;
-                upsert(sel, name, first, last);
+                upsert(sel, name, std::move(first), std::move(last));
             }
             return sel;
         }
@@ -136,26 +136,26 @@ private:
     }
 
     // A later record of the same name replaces the earlier one in its place.
-    static void upsert(std::vector<FunctionSpan>& sel, std::string name, std::int64_t first, std::int64_t last) {
+    static void upsert(std::vector<FunctionSpan>& sel, std::string name, core::HostInt first, core::HostInt last) {
         for (FunctionSpan& f : sel) {
             if (f.name == name) {
-                f.line_start = first;
-                f.line_end = last;
+                f.line_start = std::move(first);
+                f.line_end = std::move(last);
                 return;
             }
         }
-        sel.push_back(FunctionSpan{std::move(name), first, last});
+        sel.push_back(FunctionSpan{std::move(name), std::move(first), std::move(last)});
     }
 
     // A function entry's `lines` when it is a list of exactly two integers.
-    static bool row_pair(const Json& entry, std::int64_t& first, std::int64_t& last) {
+    static bool row_pair(const Json& entry, core::HostInt& first, core::HostInt& last) {
         const Json* rows = member(entry, "lines");
         if (!rows || !rows->is_array() || rows->size() != 2) return false;
-        const auto a = int_value((*rows)[0]);
-        const auto b = int_value((*rows)[1]);
+        auto a = row_value((*rows)[0]);
+        auto b = row_value((*rows)[1]);
         if (!a || !b) return false;
-        first = *a;
-        last = *b;
+        first = std::move(*a);
+        last = std::move(*b);
         return true;
     }
 
@@ -198,7 +198,8 @@ private:
         return parts.size() > 1 ? join_lines(parts) : std::string();
     }
 
-    static std::string shown_row(std::int64_t row) { return std::to_string(row >= 0 ? add_sat(row, 1) : row); }
+    // A stored row as shown: one more when it is 0 or more, itself when negative.
+    static std::string shown_row(const core::HostInt& row) { return (row.negative() ? row : row + 1).str(); }
 
     std::string recommended_reads() const {
         std::vector<std::string> lines{"### Recommended Reads"};
@@ -224,11 +225,11 @@ private:
                 if (taken++ == kFunctionsPerFile) break;
                 if (added >= in_.max_read_targets) break;
                 if (name.empty()) continue;
-                std::int64_t first = 0, last = 0;
-                if (!row_pair(entry, first, last) || (first == 0 && last == 0)) continue;
+                core::HostInt first, last;
+                if (!row_pair(entry, first, last) || (first.is_zero() && last.is_zero())) continue;
                 std::string line = "- `" + std::string(base) + "` lines " + shown_row(first) + "-" + shown_row(last) +
                                    ": `" + name + "()`";
-                if (const Json* d = member(entry, "description"); d && truthy(*d)) line += " -- " + display_text(*d);
+                if (const Json* d = member(entry, "description"); d && truthy(*d)) line += " -- " + text_form(*d);
                 lines.push_back(std::move(line));
                 ++added;
             }

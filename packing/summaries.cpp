@@ -28,12 +28,12 @@ std::string description_line(const Json& summary) {
 }
 
 // The value at `key`, or the empty text when absent, as placed into a line: a list is
-// joined with ", ", anything else is written in its text form.
+// joined with ", ", anything else is written in the host's text form.
 std::string joined_or_text(const Json& map, const char* key) {
     const Json* v = member(map, key);
     if (!v) return {};
     if (v->is_array()) return join_items(*v, v->size(), ", ");
-    return display_text(*v);
+    return text_form(*v);
 }
 
 // Whether a substituted value shows: a list by its joined text, anything else as set.
@@ -59,7 +59,7 @@ const Json* set_list(const Json& map, const char* key) {
 std::string signature(const std::string& name, const Json& info) {
     std::string sig = name + "(" + joined_or_text(info, "params") + ")";
     const Json* ret = member(info, "returns");
-    if (ret && truthy(*ret)) sig += " -> " + display_text(*ret);
+    if (ret && truthy(*ret)) sig += " -> " + text_form(*ret);
     return sig;
 }
 
@@ -120,8 +120,8 @@ void variable_line(const Json& vars, std::vector<std::string>& lines) {
             const Json* name = member(item, "name");
             if (!name || !truthy(*name)) continue;
             const Json* users = set_list(item, "used_by");
-            parts.push_back(users ? display_text(*name) + " (used by: " + join_items(*users, 3, ", ") + ")"
-                                  : display_text(*name));
+            parts.push_back(users ? text_form(*name) + " (used by: " + join_items(*users, 3, ", ") + ")"
+                                  : text_form(*name));
         }
     }
     add_parts_line("Vars: ", parts, lines);
@@ -134,7 +134,7 @@ void call_graph_line(const Json& edges, std::vector<std::string>& lines) {
         if (taken++ == 6) break;
         const Json* from = member(e, "from");
         const Json* to = member(e, "to");
-        if (from && to && truthy(*from) && truthy(*to)) parts.push_back(display_text(*from) + "->" + display_text(*to));
+        if (from && to && truthy(*from) && truthy(*to)) parts.push_back(text_form(*from) + "->" + text_form(*to));
     }
     add_parts_line("Call graph: ", parts, lines);
 }
@@ -147,8 +147,8 @@ void import_line(const Json& imports, std::vector<std::string>& lines) {
         const Json* module = member(imp, "module");
         if (!module || !truthy(*module)) continue;
         const Json* names = set_list(imp, "names");
-        parts.push_back(names ? display_text(*module) + "(" + join_items(*names, 4, ", ") + ")"
-                              : display_text(*module));
+        parts.push_back(names ? text_form(*module) + "(" + join_items(*names, 4, ", ") + ")"
+                              : text_form(*module));
     }
     add_parts_line("Imports: ", parts, lines);
 }

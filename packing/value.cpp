@@ -15,9 +15,17 @@ std::string join_items(const Json& list, std::size_t limit, const char* sep) {
         if (item.is_string())
             out += item.get_ref<const std::string&>();
         else
-            out += display_text(item);
+            out += text_form(item);
     }
     return out;
+}
+
+std::optional<core::HostInt> row_value(const Json& v) {
+    if (v.is_boolean()) return core::HostInt(v.get<bool>() ? 1 : 0);
+    if (v.is_number_unsigned()) return core::HostInt::from_decimal(std::to_string(v.get<std::uint64_t>()));
+    if (v.is_number_integer()) return core::HostInt(v.get<std::int64_t>());
+    if (core::is_big_int(v)) return core::HostInt::from_decimal(core::big_int_text(v));
+    return std::nullopt;
 }
 
 std::int64_t add_sat(std::int64_t a, std::int64_t b) {

@@ -6,16 +6,18 @@
 #include "host/common/convert.hpp"
 #include "packing/estimate.hpp"
 #include "packing/excerpts.hpp"
+#include "packing/value.hpp"
 
 namespace host::bundrel_bind {
 
 namespace {
 
-std::optional<std::int64_t> row_of(py::handle span, const char* key) {
+// A row of any size, kept exact: the header shows it as the host computes it.
+std::optional<core::HostInt> row_of(py::handle span, const char* key) {
     if (!is_mapping(span)) return std::nullopt;
     py::object v = mapping_get(span, py::str(key), py::none());
     if (!PyLong_Check(v.ptr())) return std::nullopt;  // absent, or not an integer: the default
-    return int_arg(v, "read_symbol_content", key);
+    return packing::row_value(from_py(v));
 }
 
 py::str read_symbol_content(py::object project_root, py::object file_id, py::object functions, py::object max_lines) {

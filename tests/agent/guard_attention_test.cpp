@@ -29,7 +29,7 @@ Json act(const std::string& kind, const Json& file, const Json& ts) {
 Json doc(std::vector<Json> actions) { return {{"actions", actions}}; }
 
 // Each file at risk as its path and record, so that a test names which entry matched.
-using Match = std::tuple<std::string, double, std::int64_t, std::int64_t, std::int64_t>;
+using Match = std::tuple<std::string, double, std::int64_t, std::int64_t, core::HostInt>;
 std::vector<Match> matched(const std::vector<AtRisk>& found) {
     std::vector<Match> out;
     for (const auto& f : found) out.emplace_back(f.path, f.rec.score, f.rec.reads, f.rec.edits, f.rec.last_ts);
@@ -68,7 +68,7 @@ TEST(GuardAttention, DecayThresholds) {
 TEST(GuardAttention, TimesAsTheHostReadsThem) {
     struct Row {
         Json ts;
-        std::int64_t last_ts;
+        core::HostInt last_ts;
     };
     const std::vector<Row> rows = {{nullptr, 0},
                                    {false, 0},
@@ -79,7 +79,13 @@ TEST(GuardAttention, TimesAsTheHostReadsThem) {
                                    {" 1_700_000_000\n", NOW},
                                    {"+12", 12},
                                    {"\u0661\u0662", 12},
-                                   {Json::array(), 0}};
+                                   {Json::array(), 0},
+                                   // unbounded, as the host's int: no saturation
+                                   {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()},
+                                   {core::big_int("1000000000000000000000000000000"),
+                                    *core::HostInt::from_decimal("1000000000000000000000000000000")},
+                                   {1e30, *core::HostInt::from_decimal("1000000000000000019884624838656")},
+                                   {"-99999999999999999999", 0}};
     for (const auto& r : rows) {
         const auto m = build_attention(doc({act("read", "a", r.ts)}), NOW);
         ASSERT_EQ(m.size(), 1u) << r.ts.dump();
@@ -87,7 +93,12 @@ TEST(GuardAttention, TimesAsTheHostReadsThem) {
         EXPECT_EQ(m[0].rec.reads, 1) << r.ts.dump();
     }
     EXPECT_EQ(host_int(-7.9), -7);
-    EXPECT_EQ(host_int(1e300), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(host_int(Json(1e300)).str(),
+              "100000000000000005250476025520442024870446858110815915491585411551180245798890819578637137"
+              "508044786404370444383288387817694252323536043057564479218478670698284838720092657580373783"
+              "023379478809005936895323497079994508111903896764088007465274278014249457925878882005684283"
+              "8115669472196386865459400540160");
+    EXPECT_THROW(host_int(Json(std::string(4301, '1'))), Unusable);  // beyond the host's digit limit
     // Without a time an action counts but adds practically nothing.
     EXPECT_LT(score_of({act("register_edit", "a", nullptr)}), 1e-300 + 1e-9);
     for (const Json& bad : {Json("abc"), Json("1.5"),
@@ -109,7 +120,11 @@ TEST(GuardAttention, WhichActionsCountAndInWhatOrder) {
                                         act("edit_observation", "b", NOW - 10),
                                         act("READ", "c", NOW),
                                         // skipped before its payload is looked at
-                                        {{"kind", "other"}, {"payload", "not an object"}}}),
+                                        {{"kind", "other"}, {"payload", "not an object"}},
+                                        // a false kind is "", whatever its type
+                                        {{"kind", Json::array()}, {"payload", {{"file", "b"}}}},
+                                        {{"kind", Json::object()}, {"payload", {{"file", "b"}}}},
+                                        {{"kind", 0}, {"payload", {{"file", "b"}}}}}),
                                    NOW);
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].file, "b");
@@ -121,7 +136,7 @@ TEST(GuardAttention, WhichActionsCountAndInWhatOrder) {
     EXPECT_TRUE(build_attention({{"actions", nullptr}}, NOW).empty());
     for (const Json& bad :
          {Json::array(), Json({{"actions", {1}}}), Json({{"actions", "ab"}}),
-          Json({{"actions", {{{"kind", "read"}, {"payload", "x"}}}}}), Json({{"actions", {{{"kind", Json::array()}}}}}),
+          Json({{"actions", {{{"kind", "read"}, {"payload", "x"}}}}}), Json({{"actions", {{{"kind", {"read"}}}}}}),
           doc({act("read", Json::array({"a"}), NOW)})}) {
         EXPECT_THROW(build_attention(bad, NOW), Unusable) << bad.dump();
     }
@@ -135,6 +150,11 @@ TEST(GuardAttention, AgeInWholeMinutesHalvesToEven) {
     EXPECT_EQ(age_text(NOW, NOW + 60), "-1");
     EXPECT_EQ(age_text(NOW, NOW - 720), "12");
     EXPECT_EQ(age_text(NOW, 0), "?");
+    // The host's exact difference and correctly rounded quotient, at any size.
+    EXPECT_EQ(age_text(NOW, std::numeric_limits<std::int64_t>::max()), "-153722867252579584");
+    EXPECT_EQ(age_text(NOW, *core::HostInt::from_decimal("1000000000000000000000000000000")),
+              "-16666666666666666704873979904");
+    EXPECT_THROW(age_text(NOW, *core::HostInt::from_decimal("-1" + std::string(400, '0'))), Unusable);
 }
 
 AtRisk risk(const std::string& path, double score, std::int64_t reads, std::int64_t edits, std::int64_t last) {
@@ -250,7 +270,13 @@ TEST_F(GuardProject, LinksAndHomeResolveOnBothSides) {
     kit::set_env("HOME", at("proj").c_str());
     EXPECT_EQ(matched(match_targets({"~/real/a.py"}, at("proj"), m)), alias);
     EXPECT_EQ(normalize_target("~nosuchuser_zz/x"), "~nosuchuser_zz/x");
-    EXPECT_THROW(find_data_dir({"~nosuchuser_zz/x"}, ""), std::runtime_error);
+    // A start that cannot be resolved (a loop, a user without a home) is passed over;
+    // the other targets and the current directory are still searched.
+    file("other/.nimbrel/chat_action_graph.json", "{}");
+    enter("proj");
+    EXPECT_EQ(find_data_dir({"loop/c.py", "~nosuchuser_zz/x", at("other/a")}, ""), at("other/.nimbrel"));
+    file("proj/.nimbrel/chat_action_graph.json", "{}");
+    EXPECT_EQ(find_data_dir({"loop/c.py"}, ""), at("proj/.nimbrel"));
 }
 
 }  // namespace

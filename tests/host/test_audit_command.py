@@ -122,6 +122,39 @@ class RunTest(CommandCase):
         self.assertIn("KeyError: 'id'", r.stderr)
         self.assertFalse(self.report_file.exists())
 
+    def test_graph_values_as_the_host_iterates_them(self):
+        # An empty text or map iterates as no items: the run is that of a graph without nodes.
+        self.graph_file.write_text(json.dumps({"root": "x"}))
+        r = self.audit("--root", "proj", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for graph in ({"root": "x", "nodes": ""}, {"root": "x", "nodes": {}, "edges": ""}):
+            self.graph_file.write_text(json.dumps(graph))
+            self.assertEqual(self.audit("--root", "proj", "--json").stdout, r.stdout, graph)
+        # A value that cannot be iterated, or items that are no maps, end the check that reads them.
+        for graph, error in (({"nodes": [], "edges": 5}, "TypeError"), ({"nodes": "ab"}, "TypeError"),
+                             ({"nodes": [[1]]}, "TypeError")):
+            self.graph_file.write_text(json.dumps(graph))
+            r = self.audit("--root", "proj")
+            self.assertEqual((r.returncode, r.stdout), (1, ""), graph)
+            self.assertIn(error, r.stderr.splitlines()[-1], graph)
+
+    def test_rows_beyond_64_bits_are_reported_in_full(self):
+        big = 10 ** 30
+        sym = {"kind": "symbol", "file": "api/users.py", "body_hash": "h1"}
+        self.graph_file.write_text(json.dumps({"nodes": [
+            {"id": "api/users.py", "kind": "file", "path": "api/users.py"},
+            dict(sym, id="api/users.py::get", name="get", line_start=-big, line_end=big),
+            dict(sym, id="api/users.py::get2", name="get2", line_start=-big, line_end=0)]}))
+        r = self.audit("--root", "proj", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        report = json.loads(r.stdout)
+        # The host's own arithmetic on its unbounded ints.
+        self.assertEqual(report["copy_paste"], [{"copies": 2, "lines": big - -big, "symbols": [
+            {"file": "api/users.py", "name": "get", "line": -big},
+            {"file": "api/users.py", "name": "get2", "line": -big}]}])
+        self.assertEqual(report["missing_error_handling"], [{"file": "api/users.py", "symbol": "get", "line": -big}])
+        self.assertNotIn("e+30", r.stdout)
+
     def test_report_written_whole_or_not_at_all(self):
         (self.tmp / "out").mkdir()
         (self.tmp / "out/r.json").mkdir()  # a directory where the report should go

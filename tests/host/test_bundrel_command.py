@@ -120,6 +120,22 @@ class Command(unittest.TestCase):
             self.assertNotIn("Traceback", run.stderr)
             self.assertIn(plain.stdout, run.stdout)
 
+    def test_summary_values_print_as_the_host_prints_them(self):
+        store = os.path.join(self.project, ".nimbrel", "structured_summaries.json")
+        os.makedirs(os.path.dirname(store))
+        self.addCleanup(shutil.rmtree, os.path.dirname(store))
+        big = 10 ** 30
+        with open(store, "w") as f:
+            f.write('{"billing/invoice.py": {"functions": {"invoice_total": {"params": {"x": null}, '
+                    '"returns": [null], "lines": [%d, %d], "description": {"d": 1.5}}}}}' % (big, big + 5))
+        run = self.bundrel("invoice total", self.project)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        rows = len(textwrap.dedent(FIXTURE["billing/invoice.py"]).splitlines())
+        self.assertIn("\n    invoice_total({'x': None}) -> [None]\n", run.stdout)
+        self.assertIn(f"\n# billing/invoice.py::invoice_total (lines {big + 1}-{rows})\n", run.stdout)
+        self.assertIn(f"\n- `billing/invoice.py` lines {big + 1}-{big + 6}: `invoice_total()` -- {{'d': 1.5}}",
+                      run.stdout)
+
     def test_missing_project_root_packs_from_the_graph_alone(self):
         run = self.bundrel("invoice total", os.path.join(self.tmp, "nowhere"))
         self.assertEqual(run.returncode, 0)

@@ -117,6 +117,23 @@ class SummaryBlock(unittest.TestCase):
                          "Functions:\n  f()\n  g(('a', 'b')) -> 1208925819614629174706176\n"
                          "    decorators: 1, None\nClasses: A, B(1, True)\nImports: 5(x, 2.5)")
 
+    def test_values_placed_into_a_line_read_as_the_interpreter_writes_them(self):
+        # Each value as the interpreter's str() writes it, never as JSON text.
+        values = [{"x": None}, [None], {"a": [1, {"b": "it's \"q\""}], "\u00e9\n": [True, 1.5e300]},
+                  [1e-07, 2 ** 100, -0.0, float("inf")], {"k\u2028": "\U0001f600\x00"}, 10 ** 30]
+        for v in values:
+            with self.subTest(v=v):
+                params = v if not isinstance(v, list) else str(v)
+                summary = {"functions": {"f": {"params": params, "returns": v, "decorators": [v],
+                                               "calls_external": [v]}},
+                           "classes": {"C": {"bases": params}},
+                           "internal_graph": [{"from": v, "to": "g"}], "imports": [{"module": v}]}
+                t = str(v)
+                self.assertEqual(bundrel.expand_summary(summary),
+                                 f"Functions:\n  f({params}) -> {t}\n    calls: {t} | decorators: {t}\n"
+                                 f"Classes: C({params})\nCall graph: {t}->g\nImports: {t}")
+                self.assertEqual(bundrel.condense_summary(summary), f"Functions: f({params}) -> {t}"[:300])
+
     def test_single_line_is_cut_to_300_characters(self):
         desc = "\u00e9\u4e2d" * 100
         funcs = {f"function_{i}": {"params": ["a", "b"], "returns": "int"} for i in range(7)}
@@ -238,6 +255,20 @@ class SymbolExcerpts(unittest.TestCase):
         self.assertEqual(read(self.root, "src/m.py", {"g": [5]}), "# src/m.py::g (lines 1-21)\n" + shown(0, 20))
         self.assertEqual(read(self.root, "src/m.py", {"g": {"line_start": -4, "line_end": True}}),
                          "# src/m.py::g (lines 1-2)\n" + shown(0, 1))
+
+    def test_rows_of_any_size_are_shown_as_the_host_computes_them(self):
+        self.rows("src/m.py", 5)
+        read = bundrel.read_symbol_content
+        big = 10 ** 30
+        # Far beyond the file: the header shows the stored row plus one, and the last row of
+        # the file; no rows, no budget taken.
+        self.assertEqual(read(self.root, "src/m.py", {"f": {"line_start": big, "line_end": big},
+                                                      "g": {"line_start": 2 ** 63, "line_end": 3}}),
+                         f"# src/m.py::g (lines {2 ** 63 + 1}-4)\n\n\n# src/m.py::f (lines {big + 1}-5)\n")
+        self.assertEqual(read(self.root, "src/m.py", {"f": {"line_start": -big, "line_end": -big}}),
+                         f"# src/m.py::f (lines 1-{-big + 1})\n")
+        self.assertEqual(read(self.root, "src/m.py", {"f": {"line_start": 3}, "e": {"line_start": -big}}),
+                         f"# src/m.py::e (lines 1-{-big + 21})\n\n\n# src/m.py::f (lines 4-5)\nrow 3\nrow 4")
 
     def test_files(self):
         read = bundrel.read_symbol_content

@@ -236,6 +236,47 @@ class Attention(GuardCase):
         self.assertEqual(self.run_guard(ev).returncode, 2)
 
 
+class HostileChatActionGraphs(Attention):
+    """What a committed tree can put in the way: odd values in one action, a link loop on
+    one target's path, times beyond any clock. HOME is a private folder."""
+
+    def setUp(self):
+        super().setUp()
+        self.env["HOME"] = self.tmp
+
+    def test_a_false_kind_skips_only_its_action(self):
+        edits = [self.act("register_edit", "src/app.py")] * 2
+        for kind in ([], {}, 0, None, ""):
+            odd = {"kind": kind, "ts": int(time.time()), "payload": {"file": "src/app.py"}}
+            self.graph(edits + [odd])
+            self.assertEqual(self.run_guard(bash("rm -rf src/app.py")).returncode, 2, kind)
+
+    def test_a_link_loop_on_one_target_leaves_the_others_searched(self):
+        os.symlink("loopa", os.path.join(self.proj, "loopa"))
+        self.graph([self.act("register_edit", "src/app.py")] * 2)
+        for cmd in ("rm -rf src/app.py; echo x > loopa/y", "echo x > loopa/y; rm -rf src/app.py",
+                    "rm -rf src/app.py ~nosuchuser_zz/y"):
+            p = self.run_guard(bash(cmd), cwd=self.proj)
+            self.assertEqual(p.returncode, 2, cmd)
+            self.assertIn(b"  src/app.py  [edited 2\xc3\x97, last touched 0 min ago]", p.stdout)
+        # From a folder outside the project the data directory is found through the target.
+        p = self.run_guard(bash(f"echo x > {self.proj}/loopa/y; rm -rf {self.proj}/src/app.py"), cwd=self.tmp)
+        self.assertEqual(p.returncode, 2)
+
+    def test_times_beyond_64_bits_give_the_host_minutes(self):
+        for ts in (2**63 - 1, 10**30, 1e30, str(10**25)):
+            def actions():
+                return [self.act("register_edit", "src/app.py", ts=ts)] * 2
+            p = self.verdict(actions, bash("rm -rf src/app.py"))
+            minutes = round((self.now - int(ts)) / 60)
+            self.assertWarns(p, 2, warning("HARD BLOCK", "bash: rm -rf src/app.py",
+                                           [f"  src/app.py  [edited 2×, last touched {minutes} min ago]"], True))
+        # A time whose age the host cannot hold in a float: it raises, the guard steps aside.
+        self.graph([self.act("register_edit", "src/app.py")] * 2
+                   + [self.act("register_edit", "src/app.py", ts=-(10**400))])
+        self.assertAllowed(self.run_guard(bash("rm -rf src/app.py")))
+
+
 class VerdictOverItsText(GuardCase):
     """The status is the verdict, whatever becomes of the warning's text; undecodable
     input allows the call whatever the locale."""
