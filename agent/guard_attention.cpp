@@ -230,7 +230,10 @@ Verdict attention_verdict(const Call& call, std::string_view env_dir, std::int64
     const std::string project_root = paths::parent(*data_dir);
     std::string bytes;
     if (data_dir->find('\0') != std::string::npos) return {};
-    if (core::fs::current().read_file(paths::join(*data_dir, core::names::ACTION_GRAPH_FILE), bytes) != 0) return {};
+    // Only a regular file is read, within bounds: a committed link can name a FIFO or a
+    // device, which must not hold the call up; what cannot be read allows it.
+    if (core::fs::current().read_regular_file(paths::join(*data_dir, core::names::ACTION_GRAPH_FILE), bytes) != 0)
+        return {};
     if (!core::is_valid_utf8(bytes)) return {};
     core::Json doc;
     try {

@@ -87,7 +87,8 @@ Verdict verdict(std::vector<AtRisk> at_risk, bool is_hard, std::string_view op_l
 std::string age_text(std::int64_t now, const core::HostInt& last_ts);
 
 // The whole of the second half for a classified call: data directory, chat action
-// graph, attention, targets and verdict. Status 0 wherever the guard steps aside.
+// graph, attention, targets and verdict. Status 0 wherever the guard steps aside: a
+// chat action graph that is no regular file or past core::fs's read bounds among them.
 Verdict attention_verdict(const Call& call, std::string_view env_dir, std::int64_t now);
 
 }  // namespace agent::guard

@@ -9,11 +9,12 @@ namespace audit {
 
 namespace {
 
-// Reads a text file as the host's text mode does with errors="replace"; nullopt-like
-// failure reported through the return flag.
+// Reads a text file as the host's text mode does with errors="replace"; false where it
+// cannot be read, which for a file that is no regular file or past the read's bounds is
+// at once.
 bool read_text(const std::string& path, std::string& text) {
     std::string bytes;
-    if (core::fs::current().read_file(path, bytes) != 0) return false;
+    if (core::fs::current().read_regular_file(path, bytes) != 0) return false;
     text = core::decode_text_mode_replace(std::move(bytes));
     return true;
 }

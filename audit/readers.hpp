@@ -1,7 +1,9 @@
 #pragma once
 // The two tolerant readers through which the auditor sees a project: its information
 // graph and its source files. Both read the whole file once (O(file size)) and report
-// nothing; only the existence test before a read may throw (core::OsError).
+// nothing; only the existence test before a read may throw (core::OsError). Only a
+// regular file is read, within core::fs's bounds: anything else (a FIFO, a device) is
+// unreadable at once.
 #include <functional>
 #include <string>
 #include <string_view>

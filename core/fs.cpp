@@ -1,7 +1,9 @@
 #include "core/fs.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -25,17 +27,63 @@ int FileSystem::replace_files(const std::vector<Replacement>& files, const StopF
     return 0;
 }
 
-int FileSystem::read_regular_file(const std::string& path, std::string& out) const {
+int FileSystem::read_regular_file(const std::string& path, std::string& out, std::size_t most) const {
+    out.clear();
     const Status st = stat(path);
     if (!st.ok()) return st.err;
     if (!st.is_file()) return st.is_dir() ? EISDIR : EINVAL;
-    return read_file(path, out);
+    if (st.size > most) return EFBIG;
+    if (const int err = read_file(path, out)) return err;
+    if (st.size > 0) {
+        if (out.size() > st.size) out.resize(static_cast<std::size_t>(st.size));
+    } else if (out.size() > std::min(most, kUnsizedReadCeiling)) {
+        out.clear();
+        return EFBIG;
+    }
+    return 0;
 }
 
 int FileSystem::map_file(const std::string& path, FileBytes& out) const {
     std::string data;
-    if (const int err = read_file(path, data)) return err;
+    if (const int err = read_regular_file(path, data)) return err;
     out.hold(std::move(data));
+    return 0;
+}
+
+int FileSystem::read_within(std::uint64_t size, std::size_t most, std::string& out,
+                            const std::function<std::int64_t(char*, std::size_t)>& read_some) {
+    out.clear();
+    if (size > most) return EFBIG;
+    // A file with a size is read up to it. One without is read in pages (some such files
+    // refuse other lengths) up to the page past its bound, which tells a file that ends
+    // within the bound from one that goes on; its buffer grows as it fills, so that a
+    // short one costs little.
+    constexpr std::size_t kPage = 4096;
+    const auto sized = static_cast<std::size_t>(size);
+    const std::size_t limit = sized > 0 ? sized : std::min(most, kUnsizedReadCeiling);
+    const std::size_t bound = sized > 0 ? sized : (limit / kPage + 1) * kPage;
+    int err = 0;
+    std::size_t used = 0;
+    try {
+        out.resize(sized > 0 ? sized : kPage);
+        while (used < bound) {
+            if (used == out.size()) out.resize(std::min(out.size() * 2, bound));
+            const std::int64_t n = read_some(out.data() + used, out.size() - used);
+            if (n <= 0) {
+                err = static_cast<int>(-n);
+                break;
+            }
+            used += static_cast<std::size_t>(n);
+        }
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+    }
+    if (err == 0 && used > limit) err = EFBIG;
+    if (err != 0) {
+        std::string().swap(out);  // a failed read's buffer can be large: given back
+        return err;
+    }
+    out.resize(used);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 // file names (undecodable bytes carried as surrogate escapes, see paths::fs_encode);
 // errors are the standard error numbers of <cerrno> (0 for success). Each call costs
 // the one system call it names, a listing one per entry.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,7 +83,9 @@ public:
     virtual int list_dir(const std::string& path, std::vector<DirEntry>& out, Status& self) const = 0;
     // The text a link holds.
     virtual int read_link(const std::string& path, std::string& target) const = 0;
-    // The whole content of a file, read to its end.
+    // The whole content of a file, read to its end, whatever it is: the primitive that a
+    // stand-in provides. The libraries read through read_regular_file or map_file, which
+    // neither wait nor read without end.
     virtual int read_file(const std::string& path, std::string& out) const = 0;
     // Creates the file or truncates it, then writes `data` in place (no temporary file).
     virtual int write_file(const std::string& path, std::string_view data) const = 0;
@@ -123,17 +126,36 @@ public:
         std::string_view data;
     };
     virtual int replace_files(const std::vector<Replacement>& files, const StopFlag* stop, std::size_t& failed) const;
-    // The whole content of a regular file (links followed), as read_file gives it; EISDIR
-    // for a directory and EINVAL for any other kind of file, which is never opened: a
-    // device or a FIFO can give bytes without end or wait for a writer for ever.
-    // Default: stat, then read_file.
-    virtual int read_regular_file(const std::string& path, std::string& out) const;
-    // The whole content of a file into `out` (filled once). Default: read_file.
+    // The content of a regular file (links followed), read without waiting and within a
+    // bound: every input of a command is read so, since a link in a tree can name any
+    // file. EISDIR for a directory and EINVAL for any other kind of file (a device or a
+    // FIFO can give bytes without end or wait for a writer for ever), tested before the
+    // open and again on the file opened, which is opened without blocking. A regular
+    // file is read up to its size at the open; one whose size says 0 (the files of /proc
+    // and /sys, made as they are read) to its end, but EFBIG past kUnsizedReadCeiling
+    // bytes (32 MiB: no such file that a command reads in earnest comes near it, and one
+    // whose bytes never end is given up within a fraction of a second). With `most`,
+    // EFBIG as well for a file of more bytes than that, which its size shows, or a read
+    // past it by less than a page. A read that fails is its errno (EAGAIN from a file
+    // with no bytes ready for a reader that does not wait). Costs a stat, the open, an
+    // fstat and the reads. Default: stat, then read_file, with the same bounds on what
+    // it gives.
+    static constexpr std::size_t kUnsizedReadCeiling = std::size_t{32} << 20;
+    static constexpr std::size_t kNoBound = static_cast<std::size_t>(-1);
+    virtual int read_regular_file(const std::string& path, std::string& out, std::size_t most = kNoBound) const;
+    // read_regular_file's content into `out` (filled once), mapped where the platform
+    // allows. Default: read_regular_file.
     virtual int map_file(const std::string& path, FileBytes& out) const;
     // Whether this process may run the file at `path`. Default: false.
     virtual bool executable(const std::string& path) const;
 
 protected:
+    // read_regular_file's reading of a regular file once opened and checked, `size` its
+    // size at the open: `read_some(buffer, length)` reads up to `length` bytes into
+    // `buffer` and gives their count, 0 at the end, or minus the errno. 0 or the errno
+    // (ENOMEM where the bytes find no room); `out` is empty on failure.
+    static int read_within(std::uint64_t size, std::size_t most, std::string& out,
+                           const std::function<std::int64_t(char*, std::size_t)>& read_some);
     // `path` with a link at its end followed (repeatedly, up to 40 links: ELOOP past
     // that), a relative target taken from the link's directory, so that a rename
     // replaces the link's target.
@@ -179,8 +201,9 @@ bool is_link(const std::string& path);
 // Path(p).mkdir(parents=True, exist_ok=True); core::OsError on failure (EEXIST for an
 // existing entry that is not a directory, as the host gives; EINVAL for a NUL).
 void make_dirs(const std::string& path);
-// The whole bytes of a regular file (FileSystem::read_regular_file); core::OsError on
-// failure, a directory (EISDIR) or another kind of file (EINVAL) included.
+// The bytes of a regular file (FileSystem::read_regular_file, with its bounds);
+// core::OsError on failure, a directory (EISDIR), another kind of file (EINVAL) and an
+// unsized file past the ceiling (EFBIG) included.
 std::string read_whole(const std::string& path);
 // Text-mode writes (a line feed becomes the platform's line end); core::OsError naming
 // `path` on failure (EINVAL for a NUL, as make_dirs). write_text is

@@ -232,21 +232,12 @@ public:
         return read_to_end(fd, out);
     }
 
-    int read_regular_file(const std::string& path, std::string& out) const override {
+    int read_regular_file(const std::string& path, std::string& out, std::size_t most) const override {
         out.clear();
-        const std::string raw = fs_encode(path);
-        // Tested before the open, which on a device can itself do something, and again on
-        // what was opened (without waiting, should a FIFO have taken the name meanwhile).
         struct stat st;
-        if (::stat(raw.c_str(), &st) != 0) return errno;
-        if (const int err = not_regular(st)) return err;
-        const int fd = ::open(raw.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return errno;
-        if (const int err = ::fstat(fd, &st) != 0 ? errno : not_regular(st)) {
-            ::close(fd);
-            return err;
-        }
-        return read_to_end(fd, out);
+        const int fd = open_regular(path, st);
+        if (fd < 0) return -fd;
+        return read_opened(fd, st, most, out);
     }
 
     int write_file(const std::string& path, std::string_view data) const override {
@@ -324,10 +315,10 @@ public:
     }
 
     int map_file(const std::string& path, FileBytes& out) const override {
-        const int fd = ::open(fs_encode(path).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return errno;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const int fd = open_regular(path, st);
+        if (fd < 0) return -fd;
+        if (st.st_size > 0) {
             const auto size = static_cast<std::size_t>(st.st_size);
             // Populated at once: one pass of the kernel instead of a fault per page.
             void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
@@ -337,8 +328,10 @@ public:
                 return 0;
             }
         }
-        ::close(fd);
-        return FileSystem::map_file(path, out);
+        std::string data;
+        if (const int err = read_opened(fd, st, kNoBound, data)) return err;
+        out.hold(std::move(data));
+        return 0;
     }
 
     bool executable(const std::string& path) const override { return ::access(fs_encode(path).c_str(), X_OK) == 0; }
@@ -363,6 +356,38 @@ private:
     static int not_regular(const struct stat& st) {
         if (S_ISREG(st.st_mode)) return 0;
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+
+    // The regular file at `path` opened for reading, `st` its status as opened; minus the
+    // errno on failure (read_regular_file's). The status is taken before the open too: the
+    // open of a device can itself do something (rewind a tape, raise a line), and a FIFO's
+    // waits for a writer. The open does not wait, should a FIFO have taken the name since.
+    static int open_regular(const std::string& path, struct stat& st) {
+        const std::string raw = fs_encode(path);
+        if (::stat(raw.c_str(), &st) != 0) return -errno;
+        if (const int err = not_regular(st)) return -err;
+        const int fd = ::open(raw.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return -errno;
+        if (const int err = ::fstat(fd, &st) != 0 ? errno : not_regular(st)) {
+            ::close(fd);
+            return -err;
+        }
+        return fd;
+    }
+
+    // Reads the regular file open at `fd` (status `st`) within read_regular_file's
+    // bounds into `out`, then closes it; 0 or the errno.
+    static int read_opened(int fd, const struct stat& st, std::size_t most, std::string& out) {
+        const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+        const int err = read_within(size, most, out, [fd](char* buffer, std::size_t length) -> std::int64_t {
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, length);
+                if (n >= 0) return n;
+                if (errno != EINTR) return -errno;
+            }
+        });
+        ::close(fd);
+        return err;
     }
 
     // Reads the open file to its end into `out`, then closes it; 0 or the errno.

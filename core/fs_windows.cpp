@@ -433,11 +433,12 @@ public:
         return read_to_end(h, out);
     }
 
-    int read_regular_file(const std::string& path, std::string& out) const override {
+    int read_regular_file(const std::string& path, std::string& out, std::size_t most) const override {
         out.clear();
         const std::wstring p = native(path);
         // Tested before the open, which on a device can itself do something, and again on
-        // what was opened.
+        // what was opened: a disk file, not a pipe, a console or another device, whose
+        // reads can wait or never end.
         const Status st = stat_path(p, true);
         if (!st.ok()) return st.err;
         if (!st.is_file()) return st.is_dir() ? EISDIR : EINVAL;
@@ -447,7 +448,8 @@ public:
         if (::GetFileType(h.get()) != FILE_TYPE_DISK) return EINVAL;
         if (!::GetFileInformationByHandle(h.get(), &info)) return last_error();
         if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
-        return read_to_end(h, out);
+        const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+        return read_opened(h, size, most, out);
     }
 
     int write_file(const std::string& path, std::string_view data) const override {
@@ -575,6 +577,21 @@ public:
     // they load.
 
 private:
+    // Reads the regular file open at `h`, of `size` bytes at the open, within
+    // read_regular_file's bounds into `out`, then closes it; 0 or the errno.
+    static int read_opened(Handle& h, std::uint64_t size, std::size_t most, std::string& out) {
+        const int err = read_within(size, most, out, [&h](char* buffer, std::size_t length) -> std::int64_t {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(length, std::size_t{1} << 30));
+            DWORD got = 0;
+            if (!::ReadFile(h.get(), buffer, want, &got, nullptr)) return -errno_of(::GetLastError());
+            return got;
+        });
+        const int closed = h.close();
+        if (err != 0 || closed == 0) return err;
+        std::string().swap(out);
+        return closed;
+    }
+
     // Reads the open file to its end into `out`; 0 or the errno.
     static int read_to_end(Handle& h, std::string& out) {
         std::size_t cap = 1 << 16;

@@ -21,7 +21,8 @@ struct FunctionSpan {
 };
 
 // The excerpts joined by "\n\n", "" when the file (project_root / file_id) does not
-// exist or cannot be read, or when `functions` is empty.
+// exist or cannot be read (it is no regular file, or past core::fs's read bounds), or
+// when `functions` is empty.
 std::string read_symbol_content(const std::string& project_root, const std::string& file_id,
                                 const std::vector<FunctionSpan>& functions, std::int64_t max_lines = 80);
 

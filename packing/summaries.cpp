@@ -164,9 +164,10 @@ std::string summary_store_path(const std::string& project_root) {
 StoreRead load_summaries(const std::string& project_root) {
     StoreRead out;
     const std::string path = summary_store_path(project_root);
-    // A file that cannot be read (missing, a directory, a NUL in its name) is no file here.
+    // A file that cannot be read (missing, a directory, a NUL in its name, no regular
+    // file, one past the read's bounds) is no file here.
     std::string bytes;
-    if (core::fs::current().read_file(path, bytes) != 0) return out;
+    if (core::fs::current().read_regular_file(path, bytes) != 0) return out;
     if (!core::is_valid_utf8(bytes)) {
         out.kind = StoreRead::Kind::NotUtf8;
         out.bytes = std::move(bytes);

@@ -24,8 +24,9 @@ struct StoreRead {
     std::string bytes;
 };
 
-// A missing store, a read error, text that is not JSON and a top level that is not a
-// map all give an empty map. A leading byte-order mark is skipped.
+// A missing store, a read error (no regular file or past core::fs's read bounds
+// included), text that is not JSON and a top level that is not a map all give an empty
+// map. A leading byte-order mark is skipped.
 StoreRead load_summaries(const std::string& project_root);
 
 // The summary block: description, functions with details, classes, variables, call

@@ -10,15 +10,13 @@
 
 namespace graph_kit {
 
-int read_file(const std::string& path, std::string& out) { return core::fs::current().read_file(path, out); }
-
 bool read_source(const std::string& path, std::int64_t& size, std::string& content) {
     const core::fs::Status st = core::fs::current().stat(path);
     if (!st.ok()) return false;
     size = static_cast<std::int64_t>(st.size);
     if (st.size > MAX_FILE_BYTES) return false;
     std::string bytes;
-    if (read_file(path, bytes) != 0) return false;
+    if (core::fs::current().read_regular_file(path, bytes, MAX_FILE_BYTES) != 0) return false;
     content = core::decode_text_mode(bytes);
     return true;
 }

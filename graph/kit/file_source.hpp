@@ -15,11 +15,11 @@ namespace graph_kit {
 inline constexpr std::size_t MAX_FILE_BYTES = 300000;
 inline constexpr std::size_t MAX_CONTENT_CHARS = 24000;
 
-// Reads the whole file into `out`; 0, or the errno of the failure.
-int read_file(const std::string& path, std::string& out);
-
 // The file's size on disk and its decoded text; false when it is over the size limit
-// or cannot be read (the file is then skipped).
+// or cannot be read (the file is then skipped). Only a regular file is read, and no
+// more than a byte past the limit: a file whose size says 0 but whose bytes go on (the
+// files of /proc are such) is over the limit once they pass it, and a read error (some
+// refuse reads of certain lengths) skips it as well.
 bool read_source(const std::string& path, std::int64_t& size, std::string& content);
 
 // The first MAX_CONTENT_CHARS characters; a text of no more bytes than that is whole.

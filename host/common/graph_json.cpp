@@ -520,31 +520,25 @@ std::string dumps_indent(py::handle value) {
 
 namespace {
 
-// The host's own reading of the file, for the cases the fast reader declines: it
-// raises the host's exact decoding or parse error, or reads what the host reads.
-py::object host_read(const std::string& path) {
-    py::object f = py::module_::import("io").attr("open")(to_str(path), "r", py::arg("encoding") = "utf-8-sig");
-    py::object text;
-    try {
-        text = f.attr("read")();
-    } catch (...) {
-        f.attr("close")();
-        throw;
-    }
-    f.attr("close")();
+// The host's own reading of the file's bytes, for the cases the fast reader declines:
+// decoded as its text-mode open would ("utf-8-sig", universal line ends), it raises the
+// host's exact decoding or parse error, or gives what the host reads. The bytes are those
+// already read, so that the file is read once and within its bounds.
+py::object host_read(std::string_view bytes) {
+    py::module_ io = py::module_::import("io");
+    py::object f = io.attr("TextIOWrapper")(io.attr("BytesIO")(py::bytes(bytes.data(), bytes.size())),
+                                            py::arg("encoding") = "utf-8-sig");
+    py::object text = f.attr("read")();
     return py::module_::import("json").attr("loads")(text);
 }
 
 }  // namespace
 
 py::object load(const std::string& path) {
-    std::optional<py::object> value;
-    {
-        core::fs::FileBytes bytes;
-        if (const int err = core::fs::current().map_file(path, bytes)) throw core::OsError(err, path);
-        value = read(bytes.bytes());
-    }
-    return value ? *value : host_read(path);
+    core::fs::FileBytes bytes;
+    if (const int err = core::fs::current().map_file(path, bytes)) throw core::OsError(err, path);
+    if (std::optional<py::object> value = read(bytes.bytes())) return *value;
+    return host_read(bytes.bytes());
 }
 
 void store(const std::string& path, py::handle value) {

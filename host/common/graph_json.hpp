@@ -25,8 +25,9 @@ std::optional<pybind11::object> read(std::string_view bytes);
 std::string dumps_indent(pybind11::handle value);
 
 // The value of the JSON file at `path`: read() of its bytes, or, where that declines,
-// the host's own json.loads of the file read as "utf-8-sig" text, with its errors.
-// OSError when the file cannot be read.
+// the host's own json.loads of those bytes decoded as its "utf-8-sig" text-mode read
+// would, with its errors. The file is read once, through core::fs::FileSystem::map_file
+// (a regular file only, within its bounds); OSError when it cannot be read.
 pybind11::object load(const std::string& path);
 // Writes dumps_indent(value) to `path` through a temporary file in the same directory
 // renamed over the old one (core::fs::replace_text), so that a reader never sees half a

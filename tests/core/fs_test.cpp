@@ -110,6 +110,36 @@ TEST_F(Disk, WritesInPlaceAndReadsWhole) {
     EXPECT_EQ(disk.read_file(dir, back), kit::windows() ? EACCES : EISDIR);
 }
 
+// A regular file is read whole, up to its size; with a bound, a file of more bytes is
+// refused (EFBIG) and one of as many or fewer read. Mapped, the same bytes.
+TEST_F(Disk, ARegularFileIsReadWithinItsBound) {
+    const std::string data = std::string("a\r\n\0b", 5) + std::string(9995, 'z');
+    ASSERT_EQ(disk.write_file(at("f.bin"), data), 0);
+    ASSERT_EQ(disk.write_file(at("empty"), ""), 0);
+    struct Case {
+        std::string rel;
+        std::size_t most;
+        int err;
+        std::string want;
+    };
+    for (const Case& c : std::vector<Case>{{"f.bin", fs::FileSystem::kNoBound, 0, data},
+                                           {"f.bin", 10000, 0, data},
+                                           {"f.bin", 9999, EFBIG, ""},
+                                           {"f.bin", 0, EFBIG, ""},
+                                           {"empty", 0, 0, ""},
+                                           {"missing", 10, ENOENT, ""},
+                                           {"", 10, EISDIR, ""}}) {
+        std::string out = "left over";
+        EXPECT_EQ(disk.read_regular_file(at(c.rel), out, c.most), c.err) << c.rel << " " << c.most;
+        EXPECT_TRUE(out == c.want) << c.rel << " " << c.most << " " << out.size();
+    }
+    fs::FileBytes mapped;
+    ASSERT_EQ(disk.map_file(at("f.bin"), mapped), 0);
+    EXPECT_TRUE(mapped.bytes() == data);
+    fs::FileBytes none;
+    EXPECT_EQ(disk.map_file(dir, none), EISDIR);
+}
+
 // A tree deeper than the 260 characters of a plain Windows path, made, written, listed and
 // read through the interface with absolute and relative paths, both separators and a
 // "..": on Windows such a path goes over in its extended form, made absolute and

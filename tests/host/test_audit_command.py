@@ -247,31 +247,24 @@ STUB = textwrap.dedent("""\
     """)
 
 
-# Runs a script in the project's parent folder whose standard error, once the first
-# check's progress line starts, puts the host's own stream back and starts a thread that
-# sends this process SIGINT, then feeds the project's file api/slow.py, a named pipe:
-# the run waits on that file in its native code, where only the auditor's own polling
-# can see the interrupt.
+# Runs a script in the project's parent folder whose standard error, once the progress
+# line of the first check that reads sources starts, puts the host's own stream back and
+# sends this process SIGINT. That check goes over thousands of route files, far longer
+# than the signal takes to reach the work: it runs in native code, where only the
+# auditor's own polling between files can see the interrupt.
 INTERRUPTED = textwrap.dedent("""\
-    import os, signal, sys, threading, time
+    import os, signal, sys
     sys.path.insert(0, {root!r})
-    def interrupt_then_feed():
-        time.sleep(0.2)
-        os.kill(os.getpid(), signal.SIGINT)
-        time.sleep(1)
-        while True:  # every reader of the pipe gets a whole file, or an end if it left
-            try:
-                with open("proj/api/slow.py", "w") as f:
-                    f.write("def slow(db):\\n    return db.query(1)\\n")
-            except BrokenPipeError:
-                pass
     class Stream:
         def __init__(self, inner):
             self.inner = inner
         def write(self, text):
-            sys.stderr = self.inner
-            threading.Thread(target=interrupt_then_feed, daemon=True).start()
-            return self.inner.write(text)
+            written = self.inner.write(text)
+            if {label!r} in text:
+                sys.stderr = self.inner
+                self.inner.flush()
+                os.kill(os.getpid(), signal.SIGINT)
+            return written
         def __getattr__(self, name):
             return getattr(self.inner, name)
     sys.stderr = Stream(sys.stderr)
@@ -284,18 +277,22 @@ class InterruptTest(CommandCase):
     """Ctrl-C ends the run between files and between checks: the command writes nothing
     and ends by the signal, and a host caller of run_audit gets KeyboardInterrupt."""
 
+    ROUTE_FILES = 6000
+
     def setUp(self):
         super().setUp()
-        os.mkfifo(self.proj / "api/slow.py")
         graph = json.loads(json.dumps(GRAPH))
-        graph["nodes"].append({"id": "api/slow.py", "kind": "file", "path": "api/slow.py"})
+        body = "".join(f"def get{i}(db):\n    return db.query(fetch({i}))\n\n\n" for i in range(200))
+        for i in range(self.ROUTE_FILES):
+            (self.proj / f"api/route{i}.py").write_text(body)
+            graph["nodes"].append({"id": f"api/route{i}.py", "kind": "file", "path": f"api/route{i}.py"})
         self.graph_file.write_text(json.dumps(graph))
 
     def interrupted(self, call):
-        code = INTERRUPTED.format(root=ROOT, call=call)
-        return subprocess.run([sys.executable, "-c", code], cwd=self.tmp, capture_output=True, text=True, timeout=60)
+        code = INTERRUPTED.format(root=ROOT, call=call, label=LABELS[4])
+        return subprocess.run([sys.executable, "-c", code], cwd=self.tmp, capture_output=True, text=True, timeout=120)
 
-    # The checks over the graph alone end at once; the first to read sources waits on the pipe.
+    # The checks over the graph alone end at once; the first to read sources is stopped.
     TOLD = "".join(f"  {x}...  done\n" for x in LABELS[:4]) + f"  {LABELS[4]}...  "
 
     def test_the_command_writes_nothing_and_ends_by_the_signal(self):

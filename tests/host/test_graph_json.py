@@ -21,15 +21,17 @@ class GraphFile(unittest.TestCase):
         self.saved = {name: getattr(kestil, name) for name in ("GRAPH_JSON", "DATA_DIR", "scan")}
         kestil.DATA_DIR = pathlib.Path(self.tmp.name)
         kestil.GRAPH_JSON = kestil.DATA_DIR / "info_graph.json"
+        # The host's reader decodes the bytes read through a text wrapper: each one made
+        # is a read of the host's.
         self.host_reads = 0
-        real_open = io.open
+        real_wrapper = io.TextIOWrapper
 
-        def counting_open(*args, **kw):
+        def counting_wrapper(*args, **kw):
             self.host_reads += 1
-            return real_open(*args, **kw)
+            return real_wrapper(*args, **kw)
 
-        io.open = counting_open
-        self.addCleanup(setattr, io, "open", real_open)
+        io.TextIOWrapper = counting_wrapper
+        self.addCleanup(setattr, io, "TextIOWrapper", real_wrapper)
 
     def tearDown(self):
         for name, value in self.saved.items():
