@@ -116,6 +116,7 @@ def main():
                 env = dict(os.environ, HOME=home)
                 got = {}
                 for name, argv, subs in commands(inst, root, out):
+                    os.makedirs(os.path.join(out, subs[0]))
                     r = run(argv, env, args.timeout, cwd)
                     if timed or r is None:
                         where = "" if n == 0 else f" [{install}]"
