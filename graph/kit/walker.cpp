@@ -1,6 +1,8 @@
 #include "graph/kit/walker.hpp"
 
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/fs.hpp"
@@ -65,34 +67,50 @@ bool is_build_output(const std::string& dir, std::span<const std::string_view> a
 }
 
 // A directory link is entered only when it resolves to the root or below it; any
-// error while testing or resolving it prunes it.
-bool link_stays_inside(const std::string& dir, const std::string& root_resolved) {
+// error while testing or resolving it prunes it. Sets `resolved` to the directory's
+// resolved path when it is a link; a directory that is not one keeps the one given
+// (its folder's resolved path joined with its name).
+bool link_stays_inside(const std::string& dir, const std::string& root_resolved, std::string& resolved) {
     const fs::Status st = fs::current().lstat(dir);
     if (!st.ok()) return fs::host_passes_over(st);
     if (!st.is_link()) return true;
     try {
-        return paths::is_within(paths::resolve(dir), root_resolved);
+        resolved = paths::resolve(dir);
+        return paths::is_within(resolved, root_resolved);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool keep_dir(const std::string& base, const std::string& d, const std::string& root_resolved, const WalkRules& rules) {
+// A subdirectory to descend into: the path it is walked under and its resolved path.
+struct Sub {
+    std::string name, resolved;
+};
+
+// Whether the walk enters `base`/`d`; `sub` is then the subdirectory under its
+// resolved path, `resolved_base` being that of `base`.
+bool keep_dir(const std::string& base, const std::string& resolved_base, const std::string& d,
+              const std::string& root_resolved, const WalkRules& rules, Sub& sub) {
     if (rules.skip_dir(d)) return false;
     const std::string dir = paths::join(base, d);
     if (contains(rules.output_dirs, d) && is_build_output(dir, rules.artifact_dirs)) return false;
-    return link_stays_inside(dir, root_resolved);
+    sub.name = d;
+    sub.resolved = paths::join(resolved_base, d);
+    return link_stays_inside(dir, root_resolved, sub.resolved);
 }
 
 bool is_regular_file(const std::string& path) { return fs::current().stat(path).is_file(); }
 
 struct Walk {
     WalkRules rules;
+    Revisits revisits = Revisits::every_path;
     std::string root_resolved;
     const WalkLimits* limits = nullptr;
     std::vector<std::string> leave_out_names;  // the last component of each left-out path
     std::vector<std::string> files;
     std::vector<fs::Status> descent;  // the directories from the root down to the one in hand
+    // With Revisits::once, the folders walked: each as its path verdict and resolved path.
+    std::unordered_set<std::string> walked;
 
     bool left_out(const std::string& name, const std::string& path) const {
         for (std::size_t i = 0; i < leave_out_names.size(); ++i) {
@@ -106,15 +124,36 @@ struct Walk {
         return false;
     }
 
+    // What tells two walks of one folder apart: what its files' test takes from the
+    // path walked (the whole path where the rules do not say), and the folder itself.
+    // Its files' ids are their resolved paths, which follow from the folder's; the
+    // folder's resolved path, unlike its device and inode, tells a folder mounted
+    // twice apart as well.
+    std::string folder_key(const std::string& below, const std::string& resolved) const {
+        std::string key = rules.path_verdict ? std::to_string(rules.path_verdict(below)) : below;
+        key += '\0';
+        key += resolved;
+        return key;
+    }
+
     // `open_path` is what is opened (the caller's root text for the root itself), `base`
-    // the path the yielded names are joined to, `below` the same path from the root down.
-    void visit(const std::string& open_path, const std::string& base, const std::string& below) {
+    // the path the yielded names are joined to, `below` the same path from the root down,
+    // `resolved` the directory's path with its links resolved.
+    void visit(const std::string& open_path, const std::string& base, const std::string& below,
+               const std::string& resolved) {
         core::check_stop(limits->stop);
+        std::string key;
+        if (revisits == Revisits::once) {
+            key = folder_key(below, resolved);
+            // Walked again, it would list the same file ids again, after their first.
+            if (walked.count(key)) return;
+        }
         std::optional<Listing> l = list_dir(open_path, true);
         if (!l) return;
         // A link back to a directory that is already being walked would repeat it forever.
         for (const fs::Status& d : descent)
             if (d.same_object(l->self)) return;
+        if (revisits == Revisits::once) walked.insert(std::move(key));
         for (const std::string& name : l->files) {
             const std::string path = paths::join(base, name);
             // The "venv" test applies below the root only: a project that itself lies in
@@ -122,34 +161,46 @@ struct Walk {
             if (rules.accept(paths::join(below, name)) && is_regular_file(path) && !left_out(name, path))
                 files.push_back(path);
         }
-        std::vector<std::string> kept;
-        for (const std::string& d : l->dirs)
-            if (keep_dir(base, d, root_resolved, rules)) kept.push_back(d);
+        std::vector<Sub> kept;
+        for (const std::string& d : l->dirs) {
+            Sub sub;
+            if (keep_dir(base, resolved, d, root_resolved, rules, sub)) kept.push_back(std::move(sub));
+        }
         descent.push_back(l->self);
-        for (const std::string& d : kept) {
-            const std::string sub = paths::join(base, d);
-            visit(sub, sub, paths::join(below, d));
+        for (const Sub& d : kept) {
+            const std::string sub = paths::join(base, d.name);
+            visit(sub, sub, paths::join(below, d.name), d.resolved);
         }
         descent.pop_back();
     }
 };
 
+bool holds_venv(const std::string& slashed) {
+    return slashed.find("/venv/") != std::string::npos || slashed.find("/.venv/") != std::string::npos;
+}
+
 }  // namespace
 
 bool scannable(std::string_view path, std::span<const std::string_view> suffixes) {
-    const std::string text = paths::to_slash(path);
-    if (text.find("/venv/") != std::string::npos || text.find("/.venv/") != std::string::npos) return false;
+    if (holds_venv(paths::to_slash(path))) return false;
     return contains(suffixes, core::lower(paths::suffix(path)));
 }
 
-std::vector<std::string> walk_files(std::string_view root, const WalkRules& rules, const WalkLimits& limits) {
+int venv_verdict(std::string_view dir_below_root) {
+    if (dir_below_root.empty()) return 0;
+    return holds_venv(paths::to_slash(dir_below_root) + "/") ? 1 : 2;
+}
+
+std::vector<std::string> walk_files(std::string_view root, const WalkRules& rules, const WalkLimits& limits,
+                                    Revisits revisits) {
     Walk w;
     w.rules = rules;
+    w.revisits = revisits;
     w.limits = &limits;
     for (const std::string& p : limits.leave_out) w.leave_out_names.push_back(paths::name(p));
     w.root_resolved = paths::resolve(root);
     // The root is opened as given: an empty text names no directory.
-    w.visit(std::string(root), paths::normalize(root), "");
+    w.visit(std::string(root), paths::normalize(root), "", w.root_resolved);
     return std::move(w.files);
 }
 

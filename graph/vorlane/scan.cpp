@@ -24,7 +24,7 @@ core::Json scan(std::string_view root, const core::Json& existing_nodes) {
 }
 
 core::Json scan(std::string_view root, const core::Json& existing_nodes, const ScanLimits& limits) {
-    const std::vector<std::string> files = walk_files(root, limits);
+    const std::vector<std::string> files = scan_files(root, limits);
     const graph_kit::Prior prior = graph_kit::index_prior(existing_nodes);
     std::vector<graph_kit::FileResult> results = analyse_all(files, root, prior, false, limits.stop);
 
@@ -39,7 +39,7 @@ core::Json scan(std::string_view root, const core::Json& existing_nodes, const S
 }
 
 GraphText scan_text(std::string_view root, const core::Json& existing_nodes) {
-    const std::vector<std::string> files = walk_files(root);
+    const std::vector<std::string> files = scan_files(root, ScanLimits{});
     const graph_kit::Prior prior = graph_kit::index_prior(existing_nodes);
     std::vector<graph_kit::FileResult> results = analyse_all(files, root, prior, true, nullptr);
     return assemble(root, results);
@@ -61,12 +61,12 @@ GraphText scan_text(std::string_view root, const std::function<core::Json()>& lo
     // its own while the tree is walked and analysed.
     if (core::thread_budget() <= 1) {
         existing = load_existing();
-        return in_turn(walk_files(root, limits));
+        return in_turn(scan_files(root, limits));
     }
     // The load is waited for on every way out, an early stop included (the destructor):
     // it writes to `existing` and may use what the caller owns.
     PreviousLoad load(load_existing);
-    const std::vector<std::string> files = walk_files(root, limits);
+    const std::vector<std::string> files = scan_files(root, limits);
     if (graph_kit::scan_threads(files.size()) <= 1) {
         existing = load.get();
         load.finish();

@@ -15,5 +15,8 @@ bool should_scan(std::string_view path);
 std::vector<std::string> walk_files(std::string_view root);
 // The same, leaving out the given files and stopping at a stop request.
 std::vector<std::string> walk_files(std::string_view root, const graph_kit::WalkLimits& limits);
+// The files a scan reads: as walk_files, with each folder walked once however many
+// directory links reach it (graph_kit::Revisits::once), so the graph is the same.
+std::vector<std::string> scan_files(std::string_view root, const graph_kit::WalkLimits& limits);
 
 }  // namespace vorlane

@@ -63,7 +63,7 @@ void analyse(const Context& cx, const std::string& path, FileResult& out) {
 
 Json scan(std::string_view root, const Json& existing_nodes, const Languages& langs, const SymbolFallback& fallback,
           const core::StopFlag* stop) {
-    const std::vector<std::string> files = walk_files(root, stop);
+    const std::vector<std::string> files = scan_files(root, stop);
     const Context cx{root, core::paths::resolve(root), graph_kit::index_prior(existing_nodes), langs, fallback, stop};
 
     std::vector<FileResult> results(files.size());

@@ -28,5 +28,9 @@ bool should_scan(std::string_view path);
 // such a folder is still walked. A missing root, or one that is a file, gives nothing.
 // With `stop`, a stop request ends the walk with core::Stopped at the next directory.
 std::vector<std::string> walk_files(std::string_view root, const core::StopFlag* stop = nullptr);
+// The files the scan reads: as walk_files, with each folder walked once however many
+// directory links reach it (graph_kit::Revisits::once): every file id of walk_files is
+// there, first reached in the same order, so the scan's graph is the same.
+std::vector<std::string> scan_files(std::string_view root, const core::StopFlag* stop = nullptr);
 
 }  // namespace vorlane_ast
