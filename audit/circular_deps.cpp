@@ -1,5 +1,6 @@
 #include "audit/circular_deps.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,12 @@ namespace {
 
 constexpr std::size_t kMaxStarts = 300;
 constexpr std::size_t kCycleLimit = 10;
+// The ids all recorded cycles may hold together. A visit under way records every cycle
+// it closes, each a copy of the path's tail, so a long chain whose ids all point back
+// at its start gives one cycle per id, of every length: quadratic in the chain. Past
+// this many ids recording ends, and the search with it: the list is then the first
+// cycles, in search order, that fit (the first always, whatever its length).
+constexpr std::size_t kMaxCycleIds = 5'000'000;
 
 // The adjacency over dense ids: each source's distinct targets in first-seen order.
 struct Adjacency {
@@ -49,8 +56,10 @@ core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* st
     const Json& edges = list_or_empty(graph, "edges");
     Adjacency adj;
     std::unordered_set<std::uint64_t> pairs;
+    std::size_t walked = 0;
     for (const Json& e : edges) {
-        core::check_stop(stop);
+        // A look every 1024 edges: the walk below looks at each of its steps.
+        if (++walked % 1024 == 0) core::check_stop(stop);
         const Json* rel = find(e, "rel");
         if (!equals_text(rel, "imports") && !equals_text(rel, "references")) continue;
         const std::string s = endpoint(e, "from"), d = endpoint(e, "to");
@@ -75,11 +84,19 @@ core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* st
     };
     std::vector<Frame> stack;
     Json cycles = Json::array();
+    std::size_t recorded_ids = 0;
 
+    // Records path[from..], unless that would pass the ids' bound: then false, and the
+    // search is over.
     auto record = [&](std::int64_t from) {
+        const std::size_t begin = static_cast<std::size_t>(from), length = path.size() - begin;
+        if (!cycles.empty() && length > kMaxCycleIds - std::min(recorded_ids, kMaxCycleIds)) return false;
+        recorded_ids += length;
         Json cyc = Json::array();
-        for (std::size_t i = static_cast<std::size_t>(from); i < path.size(); ++i) cyc.push_back(adj.names[path[i]]);
+        cyc.get_ref<Json::array_t&>().reserve(length);
+        for (std::size_t i = begin; i < path.size(); ++i) cyc.push_back(adj.names[path[i]]);
         cycles.push_back(std::move(cyc));
+        return true;
     };
     // Entering a visit: the recursive form returns at once when enough cycles exist.
     auto enter = [&](std::uint32_t node) {
@@ -88,11 +105,12 @@ core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* st
         stack.push_back({node, cycles.size() >= kCycleLimit ? adj.targets[node].size() : 0});
     };
 
-    for (std::size_t k = 0; k < adj.sources.size() && k < kMaxStarts; ++k) {
+    bool full = false;
+    for (std::size_t k = 0; k < adj.sources.size() && k < kMaxStarts && !full; ++k) {
         const std::uint32_t start = adj.sources[k];
         if (seen[start]) continue;
         enter(start);
-        while (!stack.empty()) {
+        while (!stack.empty() && !full) {
             core::check_stop(stop);
             Frame& f = stack.back();
             const auto& targets = adj.targets[f.node];
@@ -104,7 +122,7 @@ core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* st
             }
             const std::uint32_t nb = targets[f.next++];
             if (on_path[nb] >= 0) {
-                record(on_path[nb]);
+                full = !record(on_path[nb]);
             } else if (!seen[nb]) {
                 seen[nb] = true;
                 enter(nb);

@@ -4,7 +4,9 @@
 // visit once 10 cycles are recorded (a visit under way still records every cycle it
 // closes). Targets are walked in the order their edges were first seen. The search
 // keeps its own stack, so it is linear in the edges plus the cycles it copies, at any
-// depth.
+// depth; the cycles hold at most five million ids together (the first cycles that fit,
+// the first one always), where a visit under way could otherwise record a quadratic
+// number. A requested stop ends it with core::Stopped.
 #include "core/json.hpp"
 #include "core/stop.hpp"
 

@@ -66,17 +66,7 @@ constexpr unsigned kTotalWeight = [] {
     return total;
 }();
 
-// Where each check runs under a thread budget of `budget` (the calling thread counted):
-// with one thread all run in order on the calling thread; with two or three the checks
-// over the graph run there and one more thread runs the source checks one after another,
-// each on the rest of the budget; with more the source checks run side by side, each on
-// a thread of its own with its share (by weight) of what the calling thread leaves, one
-// each at least.
-struct Plan {
-    enum class Where { Caller, SourceThread, OwnThread };
-    std::array<Where, kChecks.size()> where{};
-    std::array<unsigned, kChecks.size()> threads{};
-};
+}  // namespace
 
 Plan plan_for(unsigned budget) {
     Plan p;
@@ -93,6 +83,8 @@ Plan plan_for(unsigned budget) {
     }
     return p;
 }
+
+namespace {
 
 Json run_planned(std::size_t i, unsigned threads, const Json& graph, const std::string& root,
                  const core::StopFlag* stop) {

@@ -28,6 +28,19 @@ inline constexpr std::array<CheckStep, 7> CHECK_STEPS = {{
     {"missing_error_handling", "error handling"},
 }};
 
+// Where each check of CHECK_STEPS runs under a thread budget of `budget` (the calling
+// thread counted), and on how many threads: with one thread all run in order on the
+// calling thread; with two or three the checks over the graph run there and one more
+// thread runs the source checks one after another, each on the rest of the budget; with
+// more the source checks run side by side, each on a thread of its own with its share
+// (by weight) of what the calling thread leaves, one each at least.
+struct Plan {
+    enum class Where { Caller, SourceThread, OwnThread };
+    std::array<Where, CHECK_STEPS.size()> where{};
+    std::array<unsigned, CHECK_STEPS.size()> threads{};
+};
+Plan plan_for(unsigned budget);
+
 // Runs check `i` of CHECK_STEPS over the graph alone (a source check reads under `root`
 // on the whole thread budget). With `stop` given, a requested stop ends the check before
 // it starts or within its walk (a source check at its next file) with core::Stopped.

@@ -40,23 +40,28 @@ std::vector<std::shared_ptr<void>> kept;
 
 }  // namespace
 
-void keep_for_freeing(std::shared_ptr<void> value) {
-    std::lock_guard<std::mutex> g(kept_lock);
-    kept.push_back(std::move(value));
+void keep_for_freeing(std::shared_ptr<void> value) noexcept {
+    try {
+        std::lock_guard<std::mutex> g(kept_lock);
+        kept.push_back(std::move(value));
+    } catch (...) {
+        // No room to keep it: freed here, when `value` goes.
+    }
 }
 
-void free_kept() {
+void free_kept() noexcept {
     std::vector<std::shared_ptr<void>> taken;
     {
         std::lock_guard<std::mutex> g(kept_lock);
         taken.swap(kept);
     }
     if (taken.empty()) return;
-    auto owned = std::make_shared<std::vector<std::shared_ptr<void>>>(std::move(taken));
     try {
+        auto owned = std::make_shared<std::vector<std::shared_ptr<void>>>(std::move(taken));
         std::thread([owned]() mutable { owned.reset(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: freed here, when `owned` goes.
+    } catch (...) {
+        // No thread to spare, or no memory for one: freed here, when `taken` (or
+        // `owned`) goes.
     }
 }
 

@@ -25,24 +25,35 @@ unsigned threads_for(std::size_t items, std::size_t per_thread);
 
 // Runs task(i) for every i below `count` on up to `threads` threads (never more than
 // `count`; 0 or 1: on this thread, in order). When no more threads can be started, those
-// running share the work. `task` must not throw: an exception on another thread ends the
-// program (use parallel_for_each_caught for that).
+// running share the work. An exception of a task (a failed allocation, say), on any
+// thread, ends the handing out of tasks; once every thread has ended, the first one
+// caught is rethrown here. Use parallel_for_each_caught to go on past a task's error.
 template <typename Task>
 void parallel_for_each(std::size_t count, unsigned threads, const Task& task) {
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) task(i);
+        try {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) task(i);
+        } catch (...) {
+            // The first error is kept; the others' threads end as this one does.
+            if (!failed.exchange(true)) error = std::current_exception();
+            next.store(count, std::memory_order_relaxed);
+        }
     };
     const std::size_t extra = std::min<std::size_t>(threads > 1 ? threads - 1 : 0, count > 1 ? count - 1 : 0);
     std::vector<std::thread> pool;
-    pool.reserve(extra);
     try {
+        pool.reserve(extra);
         for (std::size_t t = 0; t < extra; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for: the ones running and this one share the work.
+    } catch (...) {
+        // Fewer threads than asked for (none to spare, or no memory for one): the ones
+        // running and this one share the work.
     }
     work();
     for (std::thread& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
 }
 
 // The same, with an exception of task(i) kept in slot i of the result (the others null)

@@ -32,15 +32,21 @@ inline void check_stop(const StopFlag* stop) {
 // graph of a million nodes): kept aside until the work is over, then freed by
 // free_kept() on one thread of its own that nobody waits for, so that the freeing never
 // runs beside the work's own threads and a process that was asked to stop goes on, or
-// ends, meanwhile. Whoever runs the work calls free_kept() once it has ended.
-void keep_for_freeing(std::shared_ptr<void> value);
+// ends, meanwhile. Whoever runs the work calls free_kept() once it has ended. Neither
+// throws, so both serve in destructors and error paths: without memory to keep a value
+// it is freed in place (a value passed by reference stays with its owner).
+void keep_for_freeing(std::shared_ptr<void> value) noexcept;
 
 template <typename T>
-void keep_for_freeing(T&& value) {
-    keep_for_freeing(std::shared_ptr<void>(std::make_shared<std::decay_t<T>>(std::forward<T>(value))));
+void keep_for_freeing(T&& value) noexcept {
+    try {
+        keep_for_freeing(std::shared_ptr<void>(std::make_shared<std::decay_t<T>>(std::forward<T>(value))));
+    } catch (...) {
+        // No memory for the holder: `value` was not taken.
+    }
 }
 
 // Frees what keep_for_freeing() kept, on a thread of its own (here when none can start).
-void free_kept();
+void free_kept() noexcept;
 
 }  // namespace core

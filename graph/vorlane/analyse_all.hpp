@@ -46,6 +46,8 @@ public:
     void share(std::function<void()> work);
     // Waits for the thread's end, its share of the work included.
     void finish();
+    // Rethrows what the shared work raised on the thread, once finished.
+    void rethrow_work_error();
 
 private:
     void body(const std::function<core::Json()>& load);
@@ -54,7 +56,7 @@ private:
     std::condition_variable changed_;
     bool loaded_ = false, closing_ = false;
     core::Json value_;
-    std::exception_ptr error_;
+    std::exception_ptr error_, work_error_;
     std::function<void()> work_;
     std::thread thread_;
 };

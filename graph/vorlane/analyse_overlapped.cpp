@@ -48,7 +48,20 @@ void PreviousLoad::body(const std::function<core::Json()>& load) {
         changed_.wait(g, [&] { return work_ || closing_; });
         work = std::move(work_);
     }
-    if (work) work();
+    if (!work) return;
+    // Nothing may leave a thread: an error of the shared work (a failed allocation)
+    // is kept for the scan to raise.
+    try {
+        work();
+    } catch (...) {
+        std::lock_guard<std::mutex> g(lock_);
+        work_error_ = std::current_exception();
+    }
+}
+
+void PreviousLoad::rethrow_work_error() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (work_error_) std::rethrow_exception(work_error_);
 }
 
 bool PreviousLoad::ready() {
@@ -148,9 +161,16 @@ std::vector<graph_kit::FileResult> analyse_all_overlapped(const std::vector<std:
     auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < files.size();) first_half(k);
     };
+    // The loading thread runs `work` over this call's values: it ends before they go,
+    // also when the pool raises.
+    struct FinishLoad {
+        PreviousLoad& load;
+        ~FinishLoad() { load.finish(); }
+    } finish_load{load};
     if (own < threads) load.share(work);
     core::parallel_for_each(own, own, [&](std::size_t) { work(); });
     load.finish();
+    load.rethrow_work_error();
     poll(true);
     core::check_stop(stop);
     if (load_error) std::rethrow_exception(load_error);

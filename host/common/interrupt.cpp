@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <future>
+#include <system_error>
+
+#include "core/memory_reserve.hpp"
 
 namespace host {
 
@@ -11,9 +14,13 @@ namespace py = pybind11;
 
 namespace {
 
-// What the work kept for freeing goes once it is over, however it ends.
+// What the work kept for freeing goes once it is over, however it ends; the room for
+// the clean-up after a failed allocation is taken again if the work spent it.
 struct FreeKeptAtEnd {
-    ~FreeKeptAtEnd() { core::free_kept(); }
+    ~FreeKeptAtEnd() {
+        core::free_kept();
+        core::hold_memory_reserve();
+    }
 };
 
 // Signal handlers run only on the main thread of the main interpreter.
@@ -51,7 +58,15 @@ void run_interruptible(const std::function<void(const core::StopFlag& stop)>& wo
         work(stop);
         return;
     }
-    std::future<void> done = std::async(std::launch::async, [&] { work(stop); });
+    std::future<void> done;
+    try {
+        done = std::async(std::launch::async, [&] { work(stop); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the work runs here, and an interrupt waits for its end.
+        py::gil_scoped_release unlocked;
+        work(stop);
+        return;
+    }
     wait_running_handlers(done, stop);
 }
 

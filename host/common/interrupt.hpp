@@ -13,7 +13,8 @@
 namespace host {
 
 // Runs `work(stop)` as said above; the work's own exceptions propagate unchanged.
-// Costs one extra thread per call on the main thread; elsewhere runs in place.
+// Costs one extra thread per call on the main thread (in place when none can start);
+// elsewhere runs in place.
 void run_interruptible(const std::function<void(const core::StopFlag& stop)>& work);
 
 // Waits for work already started on another thread with `stop` as its stop flag, as

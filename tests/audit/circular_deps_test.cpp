@@ -97,6 +97,51 @@ TEST(CircularDeps, LongChainNeitherRecursesNorSlowsDown) {
     EXPECT_EQ(got[0][n - 1], "m" + std::to_string(n - 1));
 }
 
+// A chain m0 -> m1 -> ... -> m(n-1) whose ids all point back at m0, the chain's edges
+// first: every id is reached before its edge back is walked, so the visits record their
+// cycles on the way back, one per id, the longest first.
+Json chain_with_edges_back(int n) {
+    Json edges = Json::array();
+    auto id = [](int i) { return "m" + std::to_string(i); };
+    for (int i = 0; i + 1 < n; ++i) edges.push_back({{"from", id(i)}, {"to", id(i + 1)}, {"rel", "imports"}});
+    for (int i = 1; i < n; ++i) edges.push_back({{"from", id(i)}, {"to", id(0)}, {"rel", "imports"}});
+    return {{"edges", edges}};
+}
+
+TEST(CircularDeps, ChainWithEdgesBackRecordsACyclePerId) {
+    const Json got = audit::check_circular_deps(chain_with_edges_back(300));
+    ASSERT_EQ(got.size(), 299u);
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].size(), 300 - k) << k;
+        EXPECT_EQ(got[k][0], "m0");
+        EXPECT_EQ(got[k].back(), "m" + std::to_string(299 - k));
+    }
+}
+
+TEST(CircularDeps, RecordedIdsAreBounded) {
+    // Unbounded, 3200 links give 3199 cycles holding 5.1 million ids together; quadratic
+    // in the chain. The list is cut after the cycles that fit in five million.
+    const Json got = audit::check_circular_deps(chain_with_edges_back(3200));
+    std::size_t ids = 0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].size(), 3200 - k) << k;
+        ids += got[k].size();
+    }
+    EXPECT_LE(ids, 5'000'000u);
+    EXPECT_GT(ids + (3200 - got.size()), 5'000'000u) << "the next cycle would have fitted";
+}
+
+TEST(CircularDeps, AStopEndsTheCheck) {
+    // Fewer edges than the adjacency's build looks at between its own looks: only the
+    // walk can see the stop here; more edges than that and no cycle: only the build can.
+    core::StopFlag stop;
+    stop.request();
+    EXPECT_THROW(audit::check_circular_deps(chain_with_edges_back(300), &stop), core::Stopped);
+    Json edges = Json::array();
+    for (int i = 0; i < 5000; ++i) edges.push_back({{"from", "a"}, {"to", "b" + std::to_string(i)}, {"rel", "contains"}});
+    EXPECT_THROW(audit::check_circular_deps({{"edges", edges}}, &stop), core::Stopped);
+}
+
 TEST(CircularDeps, NonTextEndpointRaises) {
     EXPECT_THROW(audit::check_circular_deps(Json::parse(R"({"edges": [{"from": 1, "to": "b", "rel": "imports"}]})")),
                  audit::TypeError);

@@ -1,5 +1,7 @@
 """VORLANE_THREADS=N bounds every command: no more than N threads beside the main one run
-at once, counted by a library loaded into the command that sees every thread it starts."""
+at once, counted by a library loaded into the command that sees every thread it starts
+and every join: a thread counts from its start to its join (a detached one to its end),
+so the figure does not depend on how the threads happen to overlap."""
 import os
 import shutil
 import tempfile
@@ -59,6 +61,16 @@ class ThreadBoundTest(unittest.TestCase):
             shutil.rmtree(self.tree / ".nimbrel")
             for f in self.out.iterdir():
                 f.unlink()
+
+    def test_audit_runs_its_plan_at_every_budget(self):
+        # The checks over the graph on the run's own thread; the source checks on one
+        # more thread up to three, then each on its own with a share of the rest.
+        support.run_command("vorlane_ast", "--root", str(self.tree), cwd=self.tree)
+        expected = {1: 1, 2: 2, 3: 3, 4: 4, 5: 5, 6: 5, 7: 6, 8: 6}
+        for threads, want in expected.items():
+            with self.subTest(threads=threads):
+                self.assertEqual(self.peak(threads, "audit", "--root", str(self.tree), "--out",
+                                           str(self.out / "audit.json"), "--json"), want)
 
 
 if __name__ == "__main__":
