@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -52,7 +53,7 @@ std::string endpoint(const Json& edge, std::string_view key) {
 
 }  // namespace
 
-core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* stop) {
+CycleList find_cycles(const core::Json& graph, const core::StopFlag* stop) {
     const Json& edges = list_or_empty(graph, "edges");
     Adjacency adj;
     std::unordered_set<std::uint64_t> pairs;
@@ -83,7 +84,7 @@ core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* st
         std::size_t next;  // index of the next target to walk
     };
     std::vector<Frame> stack;
-    Json cycles = Json::array();
+    CycleList cycles(std::move(adj.names));
     std::size_t recorded_ids = 0;
 
     // Records path[from..], unless that would pass the ids' bound: then false, and the
@@ -92,14 +93,12 @@ core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* st
         const std::size_t begin = static_cast<std::size_t>(from), length = path.size() - begin;
         if (!cycles.empty() && length > kMaxCycleIds - std::min(recorded_ids, kMaxCycleIds)) return false;
         recorded_ids += length;
-        Json cyc = Json::array();
-        cyc.get_ref<Json::array_t&>().reserve(length);
-        for (std::size_t i = begin; i < path.size(); ++i) cyc.push_back(adj.names[path[i]]);
-        cycles.push_back(std::move(cyc));
+        cycles.add(path.back(), static_cast<std::uint32_t>(length));
         return true;
     };
     // Entering a visit: the recursive form returns at once when enough cycles exist.
     auto enter = [&](std::uint32_t node) {
+        cycles.entered(node, path.empty() ? CycleList::kNone : path.back());
         path.push_back(node);
         on_path[node] = static_cast<std::int64_t>(path.size() - 1);
         stack.push_back({node, cycles.size() >= kCycleLimit ? adj.targets[node].size() : 0});
@@ -131,6 +130,10 @@ core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* st
         seen[start] = true;
     }
     return cycles;
+}
+
+core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* stop) {
+    return find_cycles(graph, stop).to_json();
 }
 
 }  // namespace audit

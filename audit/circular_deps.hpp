@@ -7,11 +7,15 @@
 // depth; the cycles hold at most five million ids together (the first cycles that fit,
 // the first one always), where a visit under way could otherwise record a quadratic
 // number. A requested stop ends it with core::Stopped.
+#include "audit/cycle_list.hpp"
 #include "core/json.hpp"
 #include "core/stop.hpp"
 
 namespace audit {
 
+// The cycles in their compact form.
+CycleList find_cycles(const core::Json& graph, const core::StopFlag* stop = nullptr);
+// The cycles as a list of lists of ids.
 core::Json check_circular_deps(const core::Json& graph, const core::StopFlag* stop = nullptr);
 
 }  // namespace audit

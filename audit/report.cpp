@@ -1,5 +1,6 @@
 #include "audit/report.hpp"
 
+#include <string_view>
 #include <vector>
 
 #include "audit/code_exts.hpp"
@@ -170,17 +171,21 @@ constexpr FindingSection kFindings[] = {
     {"missing_error_handling", "NO ERROR HANDLING", " function(s)", 4, false, unhandled},
 };
 
-void finding(Lines& L, const Json& r, const FindingSection& s) {
-    const Json& items = list_or_empty(r, s.key);
-    if (items.empty()) return;
-    L.add(L.h(std::string(s.title) + "  (" + std::to_string(items.size()) + s.unit + ")"));
+void finding(Lines& L, const Json& r, const FindingSection& s, const CycleList* cycles) {
+    // The compact cycles give their count and, taken out alone, the few that are shown.
+    const bool compact = cycles && std::string_view(s.key) == "circular_deps";
+    const Json shown = compact ? cycles->to_json(s.cap) : Json();
+    const Json& items = compact ? shown : list_or_empty(r, s.key);
+    const std::size_t count = compact ? cycles->size() : items.size();
+    if (count == 0) return;
+    L.add(L.h(std::string(s.title) + "  (" + std::to_string(count) + s.unit + ")"));
     for (std::size_t i = 0; i < items.size() && i < s.cap; ++i) L.add(s.line(L, items[i]));
-    if (s.more && items.size() > s.cap) L.add(L.dim("  ... and " + std::to_string(items.size() - s.cap) + " more"));
+    if (s.more && count > s.cap) L.add(L.dim("  ... and " + std::to_string(count - s.cap) + " more"));
     L.add("");
 }
 
-void roadmap(Lines& L, const Json& r) {
-    const Json tasks = fix_roadmap(r);
+void roadmap(Lines& L, const Json& r, const CycleList* cycles) {
+    const Json tasks = fix_roadmap(r, cycles);
     if (tasks.empty()) return;
     L.add(rule());
     L.add(L.h("FIX ROADMAP"));
@@ -199,13 +204,13 @@ void roadmap(Lines& L, const Json& r) {
 
 const char* debt_color(double score) { return score < 30 ? "green" : score < 60 ? "yellow" : "red"; }
 
-std::string format_report(const std::string& root, const core::Json& r, bool color) {
+std::string format_report(const std::string& root, const core::Json& r, bool color, const CycleList* cycles) {
     as_map(r);
     Lines L(color);
     overview(L, root, r);
     test_coverage(L, r);
-    for (const FindingSection& s : kFindings) finding(L, r, s);
-    roadmap(L, r);
+    for (const FindingSection& s : kFindings) finding(L, r, s, cycles);
+    roadmap(L, r, cycles);
     L.add(rule());
     L.add(L.dim("  Run  wendle audit /path --fix  to launch Claude with this context pre-loaded."));
     return L.joined();

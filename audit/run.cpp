@@ -60,6 +60,12 @@ constexpr bool same_order() {
 }
 static_assert(same_order(), "every step has its check, in the steps' order");
 
+constexpr std::size_t kCyclesStep = [] {
+    std::size_t i = 0;
+    while (CHECK_STEPS[i].key != "circular_deps") ++i;
+    return i;
+}();
+
 constexpr unsigned kTotalWeight = [] {
     unsigned total = 0;
     for (const CheckEntry& c : kChecks) total += c.weight;
@@ -105,7 +111,8 @@ core::Json run_check(std::size_t i, const core::Json& graph, const std::string& 
 bool has_graph(const core::Json& graph) { return truthy(graph); }
 
 core::Json run_checks(const core::Json& graph, const std::string& root,
-                      const std::function<void(const CheckStep&, bool done)>& progress, const core::StopFlag* stop) {
+                      const std::function<void(const CheckStep&, bool done)>& progress, const core::StopFlag* stop,
+                      CycleList* cycles) {
     // The checks only read the graph and the sources, so those planned for threads of
     // their own start at once; the others run on this thread as their turn comes. The
     // results are taken (and their progress told) in the fixed order. A check that raises
@@ -117,7 +124,14 @@ core::Json run_checks(const core::Json& graph, const std::string& root,
     for (std::size_t i = 0; i < kChecks.size(); ++i) pending[i] = results[i].get_future();
     auto deliver = [&](std::size_t i) {
         try {
-            results[i].set_value(run_planned(i, plan.threads[i], graph, root, stop));
+            if (cycles && i == kCyclesStep) {
+                // A check over the graph: it runs on this thread, alone writing `cycles`.
+                core::check_stop(stop);
+                *cycles = find_cycles(graph, stop);
+                results[i].set_value(Json());
+            } else {
+                results[i].set_value(run_planned(i, plan.threads[i], graph, root, stop));
+            }
         } catch (...) {
             results[i].set_exception(std::current_exception());
         }
@@ -157,12 +171,13 @@ core::Json run_checks(const core::Json& graph, const std::string& root,
         r[std::string(CHECK_STEPS[i].key)] = std::move(result);
         if (progress) progress(CHECK_STEPS[i], true);
     }
-    r["debt_score"] = debt_score(r);
+    r["debt_score"] = debt_score(r, cycles);
     return r;
 }
 
 core::Json run_audit(core::Json graph, const std::string& root,
-                     const std::function<void(const CheckStep&, bool done)>& progress, const core::StopFlag* stop) {
+                     const std::function<void(const CheckStep&, bool done)>& progress, const core::StopFlag* stop,
+                     CycleList* cycles) {
     Json r = Json::object();
     // Room for every key at once: the map's members are copied, not moved, when it
     // grows (their keys are const), and one of them is the whole graph.
@@ -170,7 +185,7 @@ core::Json run_audit(core::Json graph, const std::string& root,
     r["_graph"] = std::move(graph);
     Json checks;
     try {
-        checks = run_checks(r["_graph"], root, progress, stop);
+        checks = run_checks(r["_graph"], root, progress, stop, cycles);
     } catch (...) {
         // The graph, seconds to free when large, need not hold up a stop (or an error,
         // a progress report's included).
@@ -204,16 +219,86 @@ std::string report_path(const std::optional<std::string>& out, const std::string
     return core::paths::join(core::paths::join(root, core::names::DATA_DIR), core::names::AUDIT_REPORT_FILE);
 }
 
-std::string report_json(const core::Json& results) {
-    Json report = Json::object();
-    for (const auto& [k, v] : results.items())
-        if (k != "_graph") report[k] = v;
-    return core::json_dumps_indent(report, 2);
+namespace {
+
+// The cycles as the list json.dumps(indent=2) writes at nesting 1: a cycle on each
+// line's level below, an id on each line below that.
+template <typename Flush>
+void write_cycles(std::string& out, const CycleList& cycles, Flush&& flush) {
+    if (cycles.empty()) {
+        out += "[]";
+        return;
+    }
+    out += '[';
+    for (std::size_t k = 0; k < cycles.size(); ++k) {
+        out += k ? ",\n    [" : "\n    [";
+        bool first = true;
+        for (const std::uint32_t id : cycles.ids(k)) {
+            out += first ? "\n      " : ",\n      ";
+            first = false;
+            core::json_write_string(out, cycles.name(id));
+            flush();
+        }
+        out += "\n    ]";
+    }
+    out += "\n  ]";
 }
 
-std::string write_report(const std::string& path, const core::Json& results) {
+// A member's value as json.dumps(indent=2) writes it at nesting 1: its own text with
+// every line after the first indented once more. Every line break in that text is
+// between members, since the text's strings hold theirs escaped.
+void write_nested(std::string& out, const Json& v) {
+    const std::string text = core::json_dumps_indent(v, 2);
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        out.append(text, from, nl + 1 - from).append("  ");
+    out.append(text, from);
+}
+
+}  // namespace
+
+void report_json_pieces(const core::Json& results, const CycleList* cycles,
+                        const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::string out;
+    out.reserve(kPiece + kPiece / 4);
+    const auto flush = [&] {
+        if (out.size() < kPiece) return;
+        sink(out);
+        out.clear();
+    };
+    // json.dumps(indent=2) of the map without "_graph": "{}" when nothing is left.
+    bool first = true;
+    for (auto it = results.begin(); it != results.end(); ++it) {
+        if (it.key() == "_graph") continue;
+        out += first ? "{\n  " : ",\n  ";
+        first = false;
+        core::json_write_string(out, it.key());
+        out += ": ";
+        if (cycles && it.key() == "circular_deps")
+            write_cycles(out, *cycles, flush);
+        else
+            write_nested(out, it.value());
+        flush();
+    }
+    out += first ? "{}" : "\n}";
+    sink(out);
+}
+
+std::string report_json(const core::Json& results, const CycleList* cycles) {
+    // Measured first, then made in one block: a text of a hundred megabytes grown by
+    // doubling would hold up to three times that at its last step.
+    std::size_t size = 0;
+    report_json_pieces(results, cycles, [&](std::string_view piece) { size += piece.size(); });
+    std::string text;
+    text.reserve(size);
+    report_json_pieces(results, cycles, [&](std::string_view piece) { text += piece; });
+    return text;
+}
+
+std::string write_report(const std::string& path, const core::Json& results, const CycleList* cycles) {
     core::fs::make_dirs(core::paths::parent(path));
-    const std::string text = report_json(results);
+    const std::string text = report_json(results, cycles);
     core::fs::replace_text(path, text);
     return text;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "audit/cycle_list.hpp"
 #include "core/json.hpp"
 #include "core/stop.hpp"
 
@@ -58,16 +59,18 @@ bool has_graph(const core::Json& graph);
 // calling thread and in order, before (done = false) and after (done = true) each
 // check's result is taken. A stop requested through `stop` ends the run with
 // core::Stopped, within a check's walk and between checks, once every check's thread
-// has ended; progress is told nothing more.
+// has ended; progress is told nothing more. With `cycles` given, the cycles go there in
+// their compact form and the map holds null under "circular_deps": a long chain's cycles
+// as lists of texts take some 64 bytes an id.
 core::Json run_checks(const core::Json& graph, const std::string& root,
                       const std::function<void(const CheckStep&, bool done)>& progress = {},
-                      const core::StopFlag* stop = nullptr);
+                      const core::StopFlag* stop = nullptr, CycleList* cycles = nullptr);
 
 // The whole run over a usable graph: {"_graph", the seven results, "debt_score"}.
-// `progress` and `stop` as for run_checks.
+// `progress`, `stop` and `cycles` as for run_checks.
 core::Json run_audit(core::Json graph, const std::string& root,
                      const std::function<void(const CheckStep&, bool done)>& progress = {},
-                     const core::StopFlag* stop = nullptr);
+                     const core::StopFlag* stop = nullptr, CycleList* cycles = nullptr);
 
 // Standard-error texts of the command.
 std::string banner(const std::string& root);                 // "\nTarvelle Auditor — <name>\n"
@@ -81,10 +84,15 @@ std::string resolve_root(std::string_view root_arg);
 // The report path: `out` as given (normalised only) when non-empty, else
 // <root>/.nimbrel/audit_report.json.
 std::string report_path(const std::optional<std::string>& out, const std::string& root);
-// The results map without "_graph", as indented JSON text (no final line break).
-std::string report_json(const core::Json& results);
+// The results map without "_graph", as indented JSON text (no final line break), with
+// `cycles`, when given, in place of its "circular_deps". Written straight from the map,
+// which is not copied; the text is measured before it is made, so it is held once.
+std::string report_json(const core::Json& results, const CycleList* cycles = nullptr);
+// The same text handed to `sink` in pieces of about a megabyte, in order.
+void report_json_pieces(const core::Json& results, const CycleList* cycles,
+                        const std::function<void(std::string_view)>& sink);
 // Creates the report's directory and writes the report file; returns the JSON text.
-std::string write_report(const std::string& path, const core::Json& results);
+std::string write_report(const std::string& path, const core::Json& results, const CycleList* cycles = nullptr);
 
 // The product command for fix mode: "bin/wendle" beside the module when it exists,
 // else "wendle" on the executable search path (absolute entries only, never the current

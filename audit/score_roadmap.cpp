@@ -65,12 +65,13 @@ Json task(int week, std::string label, Json files, std::string why) {
 
 const char* score_band(double score) { return score < 30 ? "LOW" : score < 60 ? "MEDIUM" : "HIGH"; }
 
-long long debt_score(const core::Json& r) {
+long long debt_score(const core::Json& r, const CycleList* cycles) {
     as_map(r);
     const Json cov = coverage_value(r);
     const double coverage = std::max(0.0, 60.0 - as_number(cov));
     const long long dead = std::min<long long>(15, static_cast<long long>(entry_len(r, "dead_exports") / 3));
-    const long long cyc = std::min<long long>(10, static_cast<long long>(entry_len(r, "circular_deps") * 2));
+    const long long cyc = std::min<long long>(10, 
+                                                static_cast<long long>((cycles ? cycles->size() : entry_len(r, "circular_deps")) * 2));
     const long long cp = std::min<long long>(10, static_cast<long long>(entry_len(r, "copy_paste") * 2));
     const long long db = std::min<long long>(5, static_cast<long long>(entry_len(r, "db_in_routes")));
     const long long todo = std::min<long long>(5, static_cast<long long>(entry_len(r, "todos") / 4));
@@ -79,7 +80,7 @@ long long debt_score(const core::Json& r) {
     return static_cast<long long>(std::trunc(std::min(100.0, total)));
 }
 
-core::Json fix_roadmap(const core::Json& r) {
+core::Json fix_roadmap(const core::Json& r, const CycleList* cycles) {
     as_map(r);
     Json tasks = Json::array();
     const Json cov = coverage_value(r);
@@ -107,7 +108,9 @@ core::Json fix_roadmap(const core::Json& r) {
             2, "Extract duplicated functions to shared util", g.first4(),
             std::to_string(cp.size()) + " duplicate function group(s) \xe2\x80\x94 single bug fix = fix everywhere"));
     }
-    const Json& cyc = entry_list(r, "circular_deps");
+    // Only the first two cycles are read: those of the compact form are taken out alone.
+    const Json cyc_head = cycles ? cycles->to_json(2) : Json();
+    const Json& cyc = cycles ? cyc_head : entry_list(r, "circular_deps");
     if (!cyc.empty()) {
         Gather g;
         for (std::size_t i = 0; i < cyc.size() && i < 2; ++i)

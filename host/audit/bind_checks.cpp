@@ -1,5 +1,8 @@
 // The seven checks as host functions; each pattern constant is made just before the
 // first check that uses it.
+#include <cstdint>
+#include <vector>
+
 #include "audit/circular_deps.hpp"
 #include "audit/copy_paste.hpp"
 #include "audit/db_in_routes.hpp"
@@ -32,6 +35,22 @@ py::object source_check(Check check, py::handle graph, py::handle root) {
 
 }  // namespace
 
+py::list cycles_to_py(const audit::CycleList& cycles) {
+    std::vector<py::object> names(cycles.id_count());
+    py::list out(cycles.size());
+    for (std::size_t k = 0; k < cycles.size(); ++k) {
+        const std::vector<std::uint32_t> ids = cycles.ids(k);
+        py::list cyc(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            py::object& name = names[ids[i]];
+            if (!name) name = to_str(cycles.name(ids[i]));
+            cyc[i] = name;
+        }
+        out[k] = std::move(cyc);
+    }
+    return out;
+}
+
 void bind_checks(py::module_& m) {
     m.def(
         "check_dead_exports", [](py::handle graph) { return to_py(audit::check_dead_exports(graph_arg(graph))); },
@@ -52,7 +71,7 @@ void bind_checks(py::module_& m) {
         },
         py::arg("graph"), py::arg("root"), "Share of code files with a matching test file, and the largest untested.");
     m.def(
-        "check_circular_deps", [](py::handle graph) { return to_py(audit::check_circular_deps(graph_arg(graph))); },
+        "check_circular_deps", [](py::handle graph) { return cycles_to_py(audit::find_cycles(graph_arg(graph))); },
         py::arg("graph"), "Import and reference cycles among the graph's ids.");
     m.def(
         "check_copy_paste", [](py::handle graph) { return to_py(audit::check_copy_paste(graph_arg(graph))); },

@@ -65,14 +65,16 @@ core::Json load_usable_graph(const std::string& root) {
     return graph;
 }
 
-// The audit run with its progress lines on the host's standard error. The checks run
-// without the interpreter's lock; progress takes it back to write. An interrupt ends
-// the run between files and between checks.
-core::Json run_audit_released(const std::string& root) {
+// The audit run with its progress lines on the host's standard error, the cycles in
+// their compact form in `cycles`. The checks run without the interpreter's lock;
+// progress takes it back to write. An interrupt ends the run between files and between
+// checks.
+core::Json run_audit_released(const std::string& root, audit::CycleList& cycles) {
     core::Json graph = load_usable_graph(root);
     core::Json r;
-    host::run_interruptible(
-        [&](const core::StopFlag& stop) { r = audit::run_audit(std::move(graph), root, report_progress, &stop); });
+    host::run_interruptible([&](const core::StopFlag& stop) {
+        r = audit::run_audit(std::move(graph), root, report_progress, &stop, &cycles);
+    });
     return r;
 }
 
@@ -84,9 +86,10 @@ core::Json run_audit_released(const std::string& root) {
 py::dict run_audit_dict(const std::string& root) {
     const core::Json graph = load_usable_graph(root);
     core::Json results;
+    audit::CycleList cycles;
     core::StopFlag stop;
-    std::future<void> checks =
-        std::async(std::launch::async, [&] { results = audit::run_checks(graph, root, report_progress, &stop); });
+    std::future<void> checks = std::async(
+        std::launch::async, [&] { results = audit::run_checks(graph, root, report_progress, &stop, &cycles); });
     py::object host_graph;
     try {
         host_graph = graph_to_py(graph);
@@ -99,7 +102,7 @@ py::dict run_audit_dict(const std::string& root) {
     host::wait_interruptible(checks, stop);
     py::dict out;
     out["_graph"] = std::move(host_graph);
-    for (const auto& [k, v] : results.items()) out[to_str(k)] = to_py(v);
+    for (const auto& [k, v] : results.items()) out[to_str(k)] = k == "circular_deps" ? cycles_to_py(cycles) : to_py(v);
     return out;
 }
 
@@ -122,7 +125,8 @@ void main_command(py::module_ m) {
     const std::string root = audit::resolve_root(fspath(args.attr("root")));
     const bool color = py::bool_(m.attr("COLOR")) && !py::bool_(args.attr("no_color"));
     write_stderr(audit::banner(root));
-    core::Json results = run_audit_released(root);
+    audit::CycleList cycles;
+    core::Json results = run_audit_released(root, cycles);
     // The graph inside, seconds to free when large, goes on a thread of its own at the end.
     struct FreeLate {
         core::Json& results;
@@ -141,13 +145,18 @@ void main_command(py::module_ m) {
     std::string json_text, context_path;
     {
         py::gil_scoped_release unlocked;
-        json_text = audit::write_report(path, results);
-        context_path = audit::write_audit_context(root, results);
+        json_text = audit::write_report(path, results, &cycles);
+        context_path = audit::write_audit_context(root, results, &cycles);
     }
     if (py::bool_(args.attr("json"))) {
-        write_stdout(json_text + "\n");
+        // In pieces: the text can run to a hundred megabytes, and each write makes a host
+        // text of what it is given.
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        const std::string_view text = json_text;
+        for (std::size_t at = 0; at < text.size(); at += kPiece) write_stdout(text.substr(at, kPiece));
+        write_stdout("\n");
     } else {
-        write_stdout(audit::format_report(root, results, color) + "\n");
+        write_stdout(audit::format_report(root, results, color, &cycles) + "\n");
         write_stderr(audit::closing_lines(path, context_path));
     }
     if (!py::bool_(args.attr("fix"))) return;

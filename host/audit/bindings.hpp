@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "audit/cycle_list.hpp"
 #include "core/json.hpp"
 
 namespace host::audit_bind {
@@ -22,6 +23,8 @@ core::Json graph_arg(py::handle v);
 core::Json results_arg(py::handle v);
 // A loaded graph as host values, built with the host's cycle collection paused.
 py::object graph_to_py(const core::Json& graph);
+// The cycles as the host's list of lists of texts, each id's text made once.
+py::list cycles_to_py(const audit::CycleList& cycles);
 // Compiles a host pattern object for a module constant (the checks use the C++ twin).
 py::object host_pattern(std::string_view name);
 
