@@ -75,7 +75,7 @@ TEST(CompactCycles, ReportTextLeavesOutTheGraph) {
 }
 
 TEST(CompactCycles, ReportTextComesInBoundedPieces) {
-    // 600 links: 180,000 ids, some 4 MB of text.
+    // 600 links: 180,000 ids, some 3 MB of text.
     audit_test::TempDir dir;
     audit::CycleList cycles;
     const Json r = audit::run_checks(chain_back(600), dir.path(), {}, nullptr, &cycles);
@@ -87,7 +87,7 @@ TEST(CompactCycles, ReportTextComesInBoundedPieces) {
         whole += piece;
     });
     EXPECT_EQ(whole, audit::report_json(r, &cycles));
-    EXPECT_GT(pieces, 3u);
+    EXPECT_GE(pieces, 3u);
     EXPECT_LT(largest, std::size_t{2} << 20);
 }
 

@@ -16,8 +16,9 @@ class MemoryFailureTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             root = Path(tmp)
             (root / ".nimbrel").mkdir()
-            # A chain whose ids all point back at its start: the cycles it records need
-            # far more than the limit below.
+            # A chain whose ids all point back at its start: the report of the cycles it
+            # records (five million ids, a hundred megabytes of text) needs more than the
+            # limit below leaves once the interpreter and the graph are in.
             n = 20000
             ids = [f"m{i}" for i in range(n)]
             edges = [{"from": ids[i], "to": ids[i + 1], "rel": "imports"} for i in range(n - 1)]
@@ -26,7 +27,7 @@ class MemoryFailureTest(unittest.TestCase):
             (root / ".nimbrel" / "info_graph.json").write_text(json.dumps(graph))
 
             def limit():
-                resource.setrlimit(resource.RLIMIT_AS, (700 << 20, 700 << 20))
+                resource.setrlimit(resource.RLIMIT_AS, (220 << 20, 220 << 20))
 
             for threads in ("1", "4"):
                 with self.subTest(threads=threads):
