@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Hostile-tree benchmark: each command run on a project whose committed links and files
-are built to hold it up or exhaust its memory, with the elapsed time and the peak memory
-of each run against its target.
+are built to hold it up or exhaust its memory (links to FIFOs, devices and endless files,
+folders joined again by links, a committed graph of cycles within cycles), with the
+elapsed time and the peak memory of each run against its target.
 
     python3 bench/hostile_bench.py [--root dist/root] [--only SUBSTRING] [--timeout 60]
 
@@ -164,6 +165,34 @@ def fifo(w):
     return w.fifo()
 
 
+def diamond_case(command, levels):
+    """Folders lv0 .. lvN under the project, each with a module and two links to the next
+    one, so that 2^k paths lead to lvk."""
+    def build(w):
+        for k in range(levels + 1):
+            w.write(f"lv{k}/m{k}.py", f"import m{k + 1}\n\ndef f{k}():\n    return {k}\n")
+            if k < levels:
+                w.link(f"../lv{k + 1}", f"lv{k}/a")
+                w.link(f"../lv{k + 1}", f"lv{k}/b")
+        out = os.path.join(w.tmp, "out", "graph.json")
+        os.makedirs(os.path.dirname(out))
+        return Run(command[0], [*command[1:], "--root", w.proj, "--out", out], w.proj)
+    return build
+
+
+def cycle_case(links):
+    """A committed graph of a chain of imports m0 -> m1 -> ... with an edge from every id
+    back to m0: the cycle check closes a cycle of every length on its way back."""
+    def build(w):
+        ids = [f"src/m{i}.py" for i in range(links)]
+        edges = [{"from": ids[i], "to": ids[i + 1], "rel": "imports"} for i in range(links - 1)]
+        edges += [{"from": ids[i], "to": ids[0], "rel": "imports"} for i in range(1, links)]
+        w.write(".nimbrel/info_graph.json", json.dumps({"nodes": [{"id": i, "kind": "file", "path": i} for i in ids],
+                                                        "edges": edges}))
+        return Run("audit", ["--root", w.proj, "--no-color"], w.proj)
+    return build
+
+
 PAGEMAP = "/proc/self/pagemap"
 
 CASES = [
@@ -187,6 +216,9 @@ CASES = [
     Case("vorlane_ast: source -> pagemap", builder_case(("vorlane_ast",), PAGEMAP)),
     Case("kestil scan: source -> pagemap", builder_case(("kestil", "scan"), PAGEMAP)),
     Case("wendle-claude first run: source -> pagemap", first_run_case(PAGEMAP)),
+    *(Case(f"{' '.join(c)}: diamond of {n + 1} folders, {2 * n} links", diamond_case(c, n))
+      for c in (("vorlane",), ("vorlane_ast",), ("kestil", "scan")) for n in (16, 20)),
+    Case("audit: 20,000 imports and their back-edges", cycle_case(20000), seconds=5.0),
 ]
 
 
