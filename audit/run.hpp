@@ -71,7 +71,10 @@ std::string report_path(const std::optional<std::string>& out, const std::string
 // The results map without "_graph", as indented JSON text (no final line break).
 std::string report_json(const core::Json& results);
 // Creates the report's directory and writes the report file; returns the JSON text.
-std::string write_report(const std::string& path, const core::Json& results);
+// With `within` (the root, for the default path) the report is the command's own output
+// in that tree: checked before its folder is made, replaced inside the tree, never
+// through a link (core::fs::make_dirs, replace_text).
+std::string write_report(const std::string& path, const core::Json& results, const std::string& within = {});
 
 // The product command for fix mode: "bin/wendle" beside the module when it exists,
 // else "wendle" on the executable search path (absolute entries only, never the current
