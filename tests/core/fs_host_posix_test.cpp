@@ -292,6 +292,10 @@ TEST_F(HostCalls, ABlockDeviceIsNeverWritten) {
         // check.
         EXPECT_EQ(fs::disk().write_file(at(rel), "x"), EPERM) << rel;
         EXPECT_EQ(fs::disk().replace_file(at(rel), "x", nullptr), EPERM) << rel;
+        // Refused before any file replaced with it is.
+        std::size_t failed = 0;
+        EXPECT_EQ(fs::disk().replace_files({{at("graph.json"), "g", {}}, {at(rel), "x", {}}}, nullptr, failed), EPERM);
+        EXPECT_EQ(failed, 1u);
     }
     EXPECT_EQ(kind_of(at("disk")), std::make_pair(mode_t{S_IFBLK}, makedev(0, 1)));
     EXPECT_EQ(names().size(), 2u);  // graph.json never written either
