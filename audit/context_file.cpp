@@ -58,13 +58,16 @@ std::string audit_context_text(const core::Json& r, const CycleList* cycles) {
     return out;
 }
 
+std::string context_path(const std::string& root) {
+    return core::paths::join(core::paths::join(root, core::names::DATA_DIR), core::names::AUDIT_CONTEXT_FILE);
+}
+
 std::string write_audit_context(const std::string& root, const core::Json& r, const CycleList* cycles) {
     const std::string text = audit_context_text(r, cycles);
-    const std::string path =
-        core::paths::join(core::paths::join(root, core::names::DATA_DIR), core::names::AUDIT_CONTEXT_FILE);
+    const std::string path = context_path(root);
     // File names whose bytes do not decode are held as surrogate escapes; the file names
     // them by those bytes, as they are on disk, rather than by the escapes' own encoding.
-    core::fs::replace_text(path, core::paths::fs_encode(text));
+    core::fs::replace_text(path, core::paths::fs_encode(text), nullptr, root);
     return path;
 }
 

@@ -15,7 +15,10 @@ namespace audit {
 std::string audit_context_text(const core::Json& r, const CycleList* cycles = nullptr);
 // Writes the brief (replacing the file as a whole; surrogate-escaped file names as
 // their bytes on disk) and returns its path;
-// core::OsError when it cannot be written.
+// core::OsError when it cannot be written. The file is the command's own output in the
+// root's tree: written only inside it, a link at the file replaced rather than followed
+// (core::UnsafeOutput when its folder leads out of the tree).
+std::string context_path(const std::string& root);
 std::string write_audit_context(const std::string& root, const core::Json& r, const CycleList* cycles = nullptr);
 
 }  // namespace audit

@@ -92,7 +92,11 @@ std::string report_json(const core::Json& results, const CycleList* cycles = nul
 void report_json_pieces(const core::Json& results, const CycleList* cycles,
                         const std::function<void(std::string_view)>& sink);
 // Creates the report's directory and writes the report file; returns the JSON text.
-std::string write_report(const std::string& path, const core::Json& results, const CycleList* cycles = nullptr);
+// With `within` (the root, for the default path) the report is the command's own output
+// in that tree: checked before its folder is made, replaced inside the tree, never
+// through a link (core::fs::make_dirs, replace_text).
+std::string write_report(const std::string& path, const core::Json& results, const CycleList* cycles = nullptr,
+                         const std::string& within = {});
 
 // The product command for fix mode: "bin/wendle" beside the module when it exists,
 // else "wendle" on the executable search path (absolute entries only, never the current

@@ -12,6 +12,18 @@ struct OsError : std::runtime_error {
     OsError(int err_, std::string filename_);
 };
 
+// A write refused because it would reach what it must not: a command's own output whose
+// folder leads out of the command's tree, or a block device. An OsError (EPERM) for a
+// caller of the library; a command ends with what() on one line and status 1.
+struct UnsafeOutput : OsError {
+    std::string reason;  // why, without the path
+    UnsafeOutput(std::string path, std::string reason_);
+    const char* what() const noexcept override { return line_.c_str(); }
+
+private:
+    std::string line_;
+};
+
 // Bytes that the host's strict UTF-8 decoder refuses. The host side decodes `bytes`
 // itself, so that UnicodeDecodeError carries the host's own position and reason.
 struct DecodeError : std::runtime_error {

@@ -28,6 +28,8 @@ struct Status {
     std::uint64_t size = 0;
     // What tells two names of one object apart from two objects.
     std::uint64_t device = 0, inode = 0;
+    // Type::Other that is a block device (a disk, a partition, a volume).
+    bool block_device = false;
     bool ok() const { return err == 0; }
     bool is_dir() const { return err == 0 && type == Type::Directory; }
     bool is_file() const { return err == 0 && type == Type::File; }
@@ -88,6 +90,7 @@ public:
     // neither wait nor read without end.
     virtual int read_file(const std::string& path, std::string& out) const = 0;
     // Creates the file or truncates it, then writes `data` in place (no temporary file).
+    // A block device is never written (EPERM).
     virtual int write_file(const std::string& path, std::string_view data) const = 0;
     // Creates one directory; its parent must exist.
     virtual int make_dir(const std::string& path) const = 0;
@@ -105,15 +108,25 @@ public:
     virtual int append_lines(const std::string& path, std::string_view data) const;
     // Replaces the file with `data` through a new file beside it renamed over it: a
     // reader meets the old or the whole new content, and a failure part-way leaves the
-    // old file. A link at `path` is followed (its target is replaced, not the link).
-    // Only a regular file or a missing one is replaced so; anything else there (a
-    // device, a FIFO, a socket) is written in place, as write_file does, and stays what
-    // it is. With `stop`, a stop request is looked for between pieces of the data and
-    // before the rename: one seen removes the new file, leaves the old one and gives
+    // old file. A link at `path` is followed, a chain of them to its end (its target is
+    // replaced, not the link). Only a regular file or a missing one is replaced so; a
+    // character device, a FIFO or a socket there is written in place, as write_file
+    // does, and stays what it is; a block device is never written (EPERM). With `stop`,
+    // a stop request is looked for between pieces of the data and before the rename (or
+    // the in-place write): one seen removes the new file, leaves the old one and gives
     // ECANCELED. Costs a flush to the device.
-    int replace_file(const std::string& path, std::string_view data, const StopFlag* stop) const {
+    //
+    // With `within` (Replacement::within) the file is a command's own output in that
+    // folder's tree, which may be anyone's: the folder it goes in, links followed, must
+    // lie inside `within` (links followed), else EPERM and nothing is written; the name
+    // itself is never followed, so whatever is there (a link, a FIFO, a device) is
+    // replaced by the new file and what a link named stays untouched. The folder is
+    // opened once checked and the new file made and renamed inside it, so that nothing
+    // put on the way meanwhile can lead the write elsewhere.
+    int replace_file(const std::string& path, std::string_view data, const StopFlag* stop,
+                     const std::string& within = {}) const {
         std::size_t failed = 0;
-        return replace_files({{path, data}}, stop, failed);
+        return replace_files({{path, data, within}}, stop, failed);
     }
     // replace_file for up to kMostReplaced files that belong together: every new file is
     // written and flushed before the first rename, so a stop or a failure up to then
@@ -124,6 +137,7 @@ public:
     struct Replacement {
         std::string path;
         std::string_view data;
+        std::string within;  // empty: the path is the user's, followed as it leads
     };
     virtual int replace_files(const std::vector<Replacement>& files, const StopFlag* stop, std::size_t& failed) const;
     // The content of a regular file (links followed), read without waiting and within a
@@ -201,6 +215,17 @@ bool is_link(const std::string& path);
 // Path(p).mkdir(parents=True, exist_ok=True); core::OsError on failure (EEXIST for an
 // existing entry that is not a directory, as the host gives; EINVAL for a NUL).
 void make_dirs(const std::string& path);
+
+// Whether an output may be written, for a command to ask before it makes or writes
+// anything; core::UnsafeOutput when not. A path the user named (`within` empty) may not
+// lead to a block device. A command's own outputs (the files it names itself under its
+// tree) are written only inside that tree, `within`, which may hold links that anyone
+// committed: refused when the folder of `path` (links followed, missing parts kept)
+// lies outside `within` (links followed), or a link loop is on the way. make_dirs with
+// `within` checks so before it creates a folder. The writes below check again as they
+// write (FileSystem::Replacement::within).
+void check_output(const std::string& path, const std::string& within);
+void make_dirs(const std::string& path, const std::string& within);
 // The bytes of a regular file (FileSystem::read_regular_file, with its bounds);
 // core::OsError on failure, a directory (EISDIR), another kind of file (EINVAL) and an
 // unsized file past the ceiling (EFBIG) included.
@@ -209,12 +234,17 @@ std::string read_whole(const std::string& path);
 // `path` on failure (EINVAL for a NUL, as make_dirs). write_text is
 // FileSystem::write_file (in place), replace_text FileSystem::replace_file,
 // append_lines FileSystem::append_lines. A replacement that a stop request ended (see
-// there) throws core::Stopped.
+// there) throws core::Stopped. A block device at a path (or at the end of its links)
+// is never written: core::UnsafeOutput. With `within`, the files are the command's own
+// outputs in that tree: check_output's refusal first, then FileSystem::Replacement's
+// rule (a link, FIFO or device at the file replaced, not followed).
 void write_text(const std::string& path, std::string_view text);
-void replace_text(const std::string& path, std::string_view text, const StopFlag* stop = nullptr);
+void replace_text(const std::string& path, std::string_view text, const StopFlag* stop = nullptr,
+                  const std::string& within = {});
 // replace_text for files that belong together (FileSystem::replace_files): `files` holds
 // each path and its text.
-void replace_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const StopFlag* stop);
+void replace_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const StopFlag* stop,
+                   const std::string& within = {});
 void append_lines(const std::string& path, std::string_view text);
 
 }  // namespace core::fs

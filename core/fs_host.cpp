@@ -60,6 +60,36 @@ void make_dirs(const std::string& path) {
     throw OsError(err, p);
 }
 
+namespace {
+
+// A path the user named is written where it leads, but never into a block device: a
+// disk or a partition, overwritten from its start.
+void refuse_block_device(const std::string& path) {
+    if (current().stat(path).block_device) throw UnsafeOutput(path, "a block device is never written");
+}
+
+}  // namespace
+
+void check_output(const std::string& path, const std::string& within) {
+    if (has_nul(path)) throw OsError(EINVAL, path);
+    if (within.empty()) return refuse_block_device(path);
+    std::string root, folder;
+    try {
+        root = paths::resolve(within);
+        folder = paths::resolve(paths::parent(path));
+    } catch (const std::exception&) {
+        // A loop of links (or a NUL in `within`): no folder to be found, inside or out.
+        throw UnsafeOutput(path, "a link loop lies on the way");
+    }
+    if (!paths::is_within(folder, root)) throw UnsafeOutput(path, "its folder leads outside " + root + " to " + folder);
+}
+
+void make_dirs(const std::string& path, const std::string& within) {
+    // The folder that the output would go in is the one checked: `path` itself here.
+    check_output(paths::join(path, "x"), within);
+    make_dirs(path);
+}
+
 std::string read_whole(const std::string& path) {
     std::string out;
     if (const int err = current().read_regular_file(path, out)) throw OsError(err, path);
@@ -68,16 +98,19 @@ std::string read_whole(const std::string& path) {
 
 void write_text(const std::string& path, std::string_view text) {
     if (has_nul(path)) throw OsError(EINVAL, path);
+    refuse_block_device(path);
     std::string buf;
     if (const int err = current().write_file(path, native_text(text, buf))) throw OsError(err, path);
 }
 
-void replace_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const StopFlag* stop) {
+void replace_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const StopFlag* stop,
+                   const std::string& within) {
     std::vector<std::string> bufs(files.size());
     std::vector<FileSystem::Replacement> items;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (has_nul(files[i].first)) throw OsError(EINVAL, files[i].first);
-        items.push_back({files[i].first, native_text(files[i].second, bufs[i])});
+        check_output(files[i].first, within);
+        items.push_back({files[i].first, native_text(files[i].second, bufs[i]), within});
     }
     std::size_t failed = 0;
     const int err = current().replace_files(items, stop, failed);
@@ -85,8 +118,8 @@ void replace_texts(const std::vector<std::pair<std::string, std::string_view>>& 
     if (err) throw OsError(err, files[failed].first);
 }
 
-void replace_text(const std::string& path, std::string_view text, const StopFlag* stop) {
-    replace_texts({{path, text}}, stop);
+void replace_text(const std::string& path, std::string_view text, const StopFlag* stop, const std::string& within) {
+    replace_texts({{path, text}}, stop, within);
 }
 
 void append_lines(const std::string& path, std::string_view text) {

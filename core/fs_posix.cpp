@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/fs.hpp"
@@ -43,6 +44,7 @@ Status status_of(const struct stat& st) {
     s.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     s.device = static_cast<std::uint64_t>(st.st_dev);
     s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.block_device = S_ISBLK(st.st_mode);
     return s;
 }
 
@@ -132,49 +134,102 @@ private:
     std::array<bool, 3> installed_{};
 };
 
-// Gives the new file of a replacement the owner and permission bits of the file it
-// replaces, so rewriting an output never widens who may read it. The owner is kept
+// An output of a replacement, in the platform's bytes: the folder it is in (AT_FDCWD:
+// the names below are whole paths), its name there, and its new file's name there and
+// as a whole path (for the signal handler). The folder is closed with it.
+struct Output {
+    int dir = AT_FDCWD;
+    std::string name, tmp, tmp_path;
+    bool follow = true;  // whether a link at the name leads to the file replaced
+    bool in_place = false;
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() {
+        if (dir >= 0) ::close(dir);
+    }
+    // Removes the new file, if any.
+    void drop() {
+        if (!tmp.empty()) ::unlinkat(dir, tmp.c_str(), 0);
+        tmp.clear();
+    }
+};
+
+// Gives the new file of a replacement the owner and permission bits of the regular file
+// it replaces, so rewriting an output never widens who may read it. The owner is kept
 // where the process may set it; the bits are set after it, since a change of owner
-// clears the set-id bits.
-void keep_owner_and_mode(int fd, const std::string& target) {
+// clears the set-id bits. A link that is replaced rather than followed lends nothing.
+void keep_owner_and_mode(int fd, const Output& out) {
     struct stat st;
-    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::fstatat(out.dir, out.name.c_str(), &st, out.follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return;
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd, st.st_uid, st.st_gid);
     (void)!::fchmod(fd, st.st_mode & 07777);
 }
 
-// Writes `data` to a new file beside `target` (the path text), with the mode and owner
-// of the file there (see above), flushed to the device, and names it in `tmp` (the
-// platform's bytes) and in slot `slot` of the watch. On failure or a stop (ECANCELED,
-// looked for between pieces) no new file is left.
-int write_new(const std::string& target, std::string_view data, const StopFlag* stop, std::string& tmp,
-              std::size_t slot) {
+// Writes `data` to a new file beside the output, whose folder is `folder` (the path
+// text) and whose last name is `base`, with the mode and owner of the file there (see
+// above), flushed to the device, and names it in `out` and in slot `slot` of the watch.
+// On failure or a stop (ECANCELED, looked for between pieces) no new file is left.
+int write_new(Output& out, const std::string& folder, const std::string& base, std::string_view data,
+              const StopFlag* stop, std::size_t slot) {
     static std::atomic<unsigned> counter{0};
-    const std::string dir = paths::parent(target), base = paths::name(target), raw_target = fs_encode(target);
     for (int attempt = 0;; ++attempt) {
-        tmp = fs_encode(paths::join(
-            dir, "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp"));
-        TemporaryFileWatch::watch(slot, tmp.c_str());
+        const std::string tmp_name =
+            "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+        out.tmp_path = fs_encode(paths::join(folder, tmp_name));
+        out.tmp = out.dir == AT_FDCWD ? out.tmp_path : fs_encode(tmp_name);
+        TemporaryFileWatch::watch(slot, out.tmp_path.c_str());
         // Created with the mode a plain open gives, the creation mask applied.
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::openat(out.dir, out.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int err = errno;
             TemporaryFileWatch::watch(slot, nullptr);
+            out.tmp.clear();
             if (err == EEXIST && attempt <= 100) continue;
-            tmp.clear();
             return err;
         }
-        keep_owner_and_mode(fd, raw_target);
+        keep_owner_and_mode(fd, out);
         int err = write_all(fd, data, stop);
         if (err == 0 && ::fsync(fd) != 0) err = errno;
         if (::close(fd) != 0 && err == 0) err = errno;
         if (err != 0) {
-            ::unlink(tmp.c_str());
+            out.drop();
             TemporaryFileWatch::watch(slot, nullptr);
-            tmp.clear();
         }
         return err;
     }
+}
+
+// The real path of `path` (links and "." and ".." resolved, the platform's bytes); 0 or
+// the errno.
+int real_path(const std::string& raw, std::string& out) {
+    char* real = ::realpath(raw.c_str(), nullptr);
+    if (!real) return errno;
+    out = real;
+    std::free(real);
+    return 0;
+}
+
+// Opens the folder of a command's own output at `path`, once its real path is found to
+// lie inside that of `within` (EPERM otherwise), and names the output in it: not
+// followed, whatever it is. `folder` is given the real path's text.
+int open_inside(const std::string& path, const std::string& within, Output& out, std::string& folder) {
+    std::string root, real;
+    if (int err = real_path(fs_encode(within), root)) return err;
+    if (int err = real_path(fs_encode(paths::parent(path)), real)) return err;
+    const bool inside =
+        real == root || root == "/" || (real.compare(0, root.size(), root) == 0 && real[root.size()] == '/');
+    if (!inside) return EPERM;
+    out.dir = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (out.dir < 0) {
+        out.dir = AT_FDCWD;
+        return errno;
+    }
+    folder = fs_decode(real);
+    out.name = fs_encode(paths::name(path));
+    out.follow = false;
+    return 0;
 }
 
 class Posix final : public FileSystem {
@@ -241,7 +296,7 @@ public:
     }
 
     int write_file(const std::string& path, std::string_view data) const override {
-        return write_opened(path, data, O_TRUNC);
+        return write_opened(fs_encode(path), data, O_TRUNC);
     }
 
     int append_lines(const std::string& path, std::string_view data) const override {
@@ -267,30 +322,38 @@ public:
 
     int replace_files(const std::vector<Replacement>& files, const StopFlag* stop, std::size_t& failed) const override {
         if (files.size() > kMostReplaced) return EINVAL;
-        // Each file's target (links followed) and, for a regular or missing one, the new
-        // file beside it; anything else that exists there (a device, a FIFO, a socket, a
-        // directory) is written in place at the end, as a plain write would: a rename
-        // would put a regular file where the device was.
-        struct Staged {
-            std::string target, raw_target, tmp;
-            bool in_place = false;
-        };
-        std::vector<Staged> staged(files.size());
+        // Each output and, for a regular or missing file, the new file beside it;
+        // anything else at the end of a user's path (a character device, a FIFO, a
+        // socket, a directory) is written in place at the end, as a plain write would: a
+        // rename would put a regular file where the device was.
+        std::vector<Output> outputs(files.size());
         const TemporaryFileWatch watch;
         const auto drop = [&](std::size_t from) {
-            for (std::size_t i = from; i < staged.size(); ++i)
-                if (!staged[i].tmp.empty()) ::unlink(staged[i].tmp.c_str());
+            for (std::size_t i = from; i < outputs.size(); ++i) outputs[i].drop();
         };
         for (std::size_t i = 0; i < files.size(); ++i) {
             failed = i;
-            Staged& s = staged[i];
-            int err = follow_links(files[i].path, s.target);
-            if (err == 0) {
-                s.raw_target = fs_encode(s.target);
-                struct stat st;
-                s.in_place = ::stat(s.raw_target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-                if (!s.in_place) err = write_new(s.target, files[i].data, stop, s.tmp, i);
+            Output& out = outputs[i];
+            std::string folder, base;
+            int err = 0;
+            if (!files[i].within.empty()) {
+                err = open_inside(files[i].path, files[i].within, out, folder);
+                base = paths::name(files[i].path);
+            } else {
+                std::string target;
+                err = follow_links(files[i].path, target);
+                if (err == 0) {
+                    out.name = fs_encode(target);
+                    folder = paths::parent(target);
+                    base = paths::name(target);
+                    struct stat st;
+                    if (::stat(out.name.c_str(), &st) == 0) {
+                        if (S_ISBLK(st.st_mode)) err = EPERM;
+                        out.in_place = !S_ISREG(st.st_mode);
+                    }
+                }
             }
+            if (err == 0 && !out.in_place) err = write_new(out, folder, base, files[i].data, stop, i);
             if (err == 0 && stop && stop->requested()) err = ECANCELED;
             if (err != 0) {
                 drop(0);
@@ -300,16 +363,16 @@ public:
         // Past this point only renames and in-place writes remain, in the files' order.
         for (std::size_t i = 0; i < files.size(); ++i) {
             failed = i;
-            Staged& s = staged[i];
-            const int err = s.in_place ? write_opened(s.target, files[i].data, O_TRUNC)
-                            : ::rename(s.tmp.c_str(), s.raw_target.c_str()) != 0 ? errno
-                                                                                 : 0;
+            Output& out = outputs[i];
+            const int err = out.in_place ? write_opened(out.name, files[i].data, O_TRUNC)
+                            : ::renameat(out.dir, out.tmp.c_str(), out.dir, out.name.c_str()) != 0 ? errno
+                                                                                                   : 0;
             if (err != 0) {
                 drop(i);
                 return err;
             }
             TemporaryFileWatch::watch(i, nullptr);
-            s.tmp.clear();
+            out.tmp.clear();
         }
         return 0;
     }
@@ -417,9 +480,18 @@ private:
         return 0;
     }
 
-    static int write_opened(const std::string& path, std::string_view data, int mode) {
-        const int fd = ::open(fs_encode(path).c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
+    // Writes `data` into the file at `raw` (the platform's bytes), opened with `mode`
+    // beside O_CREAT; a block device is refused (EPERM), never opened, and never written
+    // should the name come to lead to one as it is opened.
+    static int write_opened(const std::string& raw, std::string_view data, int mode) {
+        struct stat st;
+        if (::stat(raw.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) return EPERM;
+        const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
         if (fd < 0) return errno;
+        if (::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode)) {
+            ::close(fd);
+            return EPERM;
+        }
         const int err = write_all(fd, data);
         if (::close(fd) != 0 && err == 0) return errno;
         return err;

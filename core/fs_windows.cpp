@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/fs.hpp"
+#include "core/paths.hpp"
 #include "core/wide.hpp"
 
 namespace core::fs {
@@ -319,6 +320,7 @@ Status stat_path(const std::wstring& path, bool follow) {
         // A volume or a whole disk ("\\.\C:"): a block device.
         Status s;
         s.type = Type::Other;
+        s.block_device = true;
         return s;
     }
     return status_of(info, tag);
@@ -348,6 +350,43 @@ int write_all(HANDLE h, std::string_view data, const StopFlag* stop = nullptr) {
             return last_error();
         data.remove_prefix(written);
     }
+    return 0;
+}
+
+// The system's final name of an open file or folder ("\\?\C:\..."): links, junctions
+// and letter case as they are; 0 or the errno.
+int final_name(HANDLE h, std::wstring& out) {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return last_error();
+        if (n < buf.size()) {
+            buf.resize(n);
+            out = std::move(buf);
+            return 0;
+        }
+        buf.resize(n);  // the size needed, its terminating NUL included
+    }
+}
+
+// The final name of the folder at `path`, opened with links and junctions followed.
+int final_folder_name(const std::wstring& path, std::wstring& out) {
+    Handle h(
+        open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS));
+    if (!h.valid()) return last_error();
+    return final_name(h.get(), out);
+}
+
+// The system's path of a command's own output at `path` when the folder it goes in
+// (links and junctions followed) lies inside `within`, EPERM otherwise: that folder's
+// final name and the output's own name, which is never followed.
+int path_inside(const std::string& path, const std::string& within, std::wstring& target) {
+    std::wstring root, folder;
+    if (const int err = final_folder_name(native(within), root)) return err;
+    if (const int err = final_folder_name(native(paths::parent(path)), folder)) return err;
+    if (!paths::is_within(wide::to_text(folder), wide::to_text(root), paths::Rules::windows)) return EPERM;
+    target = folder + L"\\" + wide::from_text(paths::name(path));
     return 0;
 }
 
@@ -453,7 +492,9 @@ public:
     }
 
     int write_file(const std::string& path, std::string_view data) const override {
-        return write_opened(native(path), data);
+        const std::wstring p = native(path);
+        if (stat_path(p, true).block_device) return EPERM;
+        return write_opened(p, data);
     }
 
     int append_lines(const std::string& path, std::string_view data) const override {
@@ -489,10 +530,11 @@ public:
 
     int replace_files(const std::vector<Replacement>& files, const StopFlag* stop, std::size_t& failed) const override {
         if (files.size() > kMostReplaced) return EINVAL;
-        // Each file's target (links followed) and, for a regular or missing one, the new
-        // file beside it, held open until the renames; anything else that exists there (a
-        // device, a directory) is written in place at the end, as a plain write would: a
-        // rename would put a regular file where the device was.
+        // Each file's target (links followed, or for a command's own output the name
+        // itself) and, for a regular or missing one, the new file beside it, held open
+        // until the renames; anything else at the end of a user's path (a device, a
+        // directory) is written in place at the end, as a plain write would: a rename
+        // would put a regular file where the device was.
         struct Staged {
             std::wstring target, tmp;
             Handle h;
@@ -512,14 +554,20 @@ public:
         for (std::size_t i = 0; i < files.size(); ++i) {
             failed = i;
             Staged& s = staged[i];
-            std::string target;
-            int err = follow_links(files[i].path, target);
-            if (err == 0) {
-                s.target = native(target);
-                const Status st = stat_path(s.target, true);
-                s.in_place = st.ok() && !st.is_file();
-                if (!s.in_place) err = write_new(s.target, files[i].data, stop, s.tmp, s.h, s.marked);
+            int err = 0;
+            if (!files[i].within.empty()) {
+                err = path_inside(files[i].path, files[i].within, s.target);
+            } else {
+                std::string target;
+                err = follow_links(files[i].path, target);
+                if (err == 0) {
+                    s.target = native(target);
+                    const Status st = stat_path(s.target, true);
+                    if (st.block_device) err = EPERM;
+                    s.in_place = st.ok() && !st.is_file();
+                }
             }
+            if (err == 0 && !s.in_place) err = write_new(s.target, files[i].data, stop, s.tmp, s.h, s.marked);
             if (err == 0 && stop && stop->requested()) err = ECANCELED;
             if (err != 0) {
                 drop_all();
@@ -533,10 +581,20 @@ public:
             int err = 0;
             if (s.in_place) {
                 err = write_opened(s.target, files[i].data);
+            } else if (s.marked) {
+                // Renamed by its handle while it is open, its mark taken back only just
+                // before: a process ended at any point up to there leaves no new file.
+                err = put_in_place(s.h, s.marked, s.target, i == 0 ? stop : nullptr);
+                if (err == kNoHandleRename) {
+                    err = set_delete_on_close(s.h.get(), false) ? 0 : last_error();
+                    s.marked = err != 0;
+                    if (err == 0) err = s.h.close();
+                    if (err == 0) err = rename_over(s.tmp, s.target, i == 0 ? stop : nullptr);
+                } else if (err == 0) {
+                    err = s.h.close();
+                }
             } else {
-                if (s.marked && !set_delete_on_close(s.h.get(), false)) err = last_error();
-                s.marked = s.marked && err != 0;
-                if (err == 0) err = s.h.close();
+                err = s.h.close();
                 if (err == 0) err = rename_over(s.tmp, s.target, i == 0 ? stop : nullptr);
             }
             if (err != 0) {
@@ -632,11 +690,16 @@ private:
     // is left.
     // The new file is named after the target, in its folder: the two are split where the
     // system splits them (either separator, or a drive's colon).
+    // The marks leave two instants open, which the system gives no way to close: between
+    // the new file's creation and its mark, and between taking the mark back and the
+    // rename (put_in_place). A file that a process ended in one of them left is removed
+    // here, by the next replacement of the same target.
     static int write_new(const std::wstring& target, std::string_view data, const StopFlag* stop, std::wstring& tmp,
                          Handle& h, bool& marked) {
         static std::atomic<unsigned> counter{0};
         const std::size_t cut = target.find_last_of(L"\\/:") + 1;  // 0 when none
         const std::wstring head = target.substr(0, cut), base = target.substr(cut);
+        remove_left_over(head, base);
         for (int attempt = 0;; ++attempt) {
             tmp = extended(head + L"." + base + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
                            std::to_wstring(counter.fetch_add(1)) + L".tmp");
@@ -658,6 +721,43 @@ private:
             }
             return err;
         }
+    }
+
+    // Whether process `pid` may still be running: one that cannot be looked at counts as
+    // running.
+    static bool may_run(DWORD pid) {
+        const HANDLE p = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (!p) return ::GetLastError() != ERROR_INVALID_PARAMETER;  // that error: no such process
+        DWORD code = 0;
+        const bool running = !::GetExitCodeProcess(p, &code) || code == STILL_ACTIVE;
+        ::CloseHandle(p);
+        return running;
+    }
+
+    // Removes the new files ".<base>.<pid>.<n>.tmp" in the folder `head` of replacements
+    // whose process has ended.
+    static void remove_left_over(const std::wstring& head, const std::wstring& base) {
+        const std::wstring prefix = L"." + base + L".";
+        WIN32_FIND_DATAW found;
+        const HANDLE h = ::FindFirstFileExW(extended(head + prefix + L"*.tmp").c_str(), FindExInfoBasic, &found,
+                                            FindExSearchNameMatch, nullptr, 0);
+        if (h == INVALID_HANDLE_VALUE) return;
+        const auto digits = [](std::wstring_view t) {
+            return !t.empty() && t.size() <= 10 &&
+                   std::all_of(t.begin(), t.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+        };
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::wstring_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            const std::size_t dot = rest.find(L'.');
+            if (dot == std::wstring_view::npos || !digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1)))
+                continue;
+            const DWORD pid = static_cast<DWORD>(std::stoull(std::wstring(rest.substr(0, dot))));
+            if (pid != ::GetCurrentProcessId() && !may_run(pid))
+                ::DeleteFileW(extended(head + std::wstring(name)).c_str());
+        } while (::FindNextFileW(h, &found));
+        ::FindClose(h);
     }
 
     // Renames the new file over the target, tried again a few times (about a second in
@@ -684,6 +784,90 @@ private:
             if (!again) {
                 if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
                     ::SetFileAttributesW(to.c_str(), plain(old));
+                return stop && stop->requested() && busy(code) ? ECANCELED : errno_of(code);
+            }
+            ::Sleep(pause);
+            pause *= 2;
+        }
+    }
+
+    // The system's own form of `path` for a rename by handle, which takes no other:
+    // "\\??\\" and the full path ("\\??\\UNC\\" for a share).
+    static std::wstring nt_path(const std::wstring& path) {
+        if (starts_with(path, L"\\\\?\\")) return L"\\??\\" + path.substr(4);
+        std::wstring full(path.size() + MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+            if (n == 0) return std::wstring();
+            if (n < full.size()) {
+                full.resize(n);
+                break;
+            }
+            full.resize(n);
+        }
+        if (starts_with(full, L"\\\\")) return L"\\??\\UNC\\" + full.substr(2);
+        return L"\\??\\" + full;
+    }
+
+    // What put_in_place gives where the system renames no open file by its handle.
+    static constexpr int kNoHandleRename = -1;
+
+    // Renames the open file `h` over `to`, replacing what is there; the system's error.
+    static DWORD rename_handle(HANDLE h, const std::wstring& to) {
+        const std::wstring name = nt_path(to);
+        if (name.empty()) return ::GetLastError();
+        std::string buf(offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t), '\0');
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+        info->ReplaceIfExists = TRUE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        std::copy(name.begin(), name.end(), info->FileName);
+        return ::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buf.size())) ? 0
+                                                                                                     : ::GetLastError();
+    }
+
+    // Puts the new file, open in `h` and marked for deletion, in place of `to`, as
+    // rename_over does (its attributes, the waits for a program that holds the target,
+    // the stop), but through its handle: the attributes are set while it is still
+    // marked, and the mark is taken back just before each attempt and put back after a
+    // failed one, so that an end of the process leaves a new file only between those two
+    // calls. Where the system renames no open file so, the old way is taken.
+    static int put_in_place(Handle& h, bool& marked, const std::wstring& to, const StopFlag* stop) {
+        const DWORD old = ::GetFileAttributesW(to.c_str());
+        DWORD kept = 0;
+        if (old != INVALID_FILE_ATTRIBUTES) {
+            kept = old & kKeptAttributes;
+            FILE_BASIC_INFO basic{};
+            basic.FileAttributes = plain(kept & ~FILE_ATTRIBUTE_READONLY);
+            ::SetFileInformationByHandle(h.get(), FileBasicInfo, &basic, sizeof basic);
+            if (old & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(to.c_str(), plain(old & ~FILE_ATTRIBUTE_READONLY));
+        }
+        const auto restore = [&] {
+            if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
+                ::SetFileAttributesW(to.c_str(), plain(old));
+        };
+        DWORD pause = 10;
+        for (int attempt = 0;; ++attempt) {
+            if (!set_delete_on_close(h.get(), false)) {
+                restore();
+                return last_error();
+            }
+            marked = false;
+            const DWORD code = rename_handle(h.get(), to);
+            if (code == 0) {
+                if (kept & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(to.c_str(), kept);
+                return 0;
+            }
+            marked = set_delete_on_close(h.get(), true);
+            if (code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_NAME ||
+                code == ERROR_INVALID_FUNCTION) {
+                // No rename of an open file here: closed, then renamed by its name.
+                restore();
+                return kNoHandleRename;
+            }
+            const bool again = busy(code) && attempt < 6 && !(stop && stop->requested());
+            if (!again) {
+                restore();
                 return stop && stop->requested() && busy(code) ? ECANCELED : errno_of(code);
             }
             ::Sleep(pause);

@@ -21,17 +21,26 @@ using core::Json;
 
 std::string run(std::string_view root_arg, std::string_view out_arg) { return run(root_arg, out_arg, nullptr); }
 
-std::string run(std::string_view root_arg, std::string_view out_arg, const core::StopFlag* stop) {
+std::string run(std::string_view root_arg, std::string_view out_arg, const core::StopFlag* stop,
+                const std::string& within) {
     const std::string root = paths::resolve(root_arg);
     const std::string out_path = paths::normalize(out_arg);
     const std::string out_dir = paths::parent(out_path);
-    core::fs::make_dirs(out_dir);
     const std::string idx_path = paths::join(out_dir, core::names::SYMBOL_INDEX_FILE);
+    for (const std::string* p : {&out_path, &idx_path}) core::fs::check_output(*p, within);
+    if (within.empty())
+        core::fs::make_dirs(out_dir);
+    else
+        core::fs::make_dirs(out_dir, within);
 
     // The run's own output is no part of the project, even when it lies inside it:
-    // otherwise every run would read the graph of the one before.
+    // otherwise every run would read the graph of the one before. An output of the
+    // command's own is the file at its name, a link there being replaced, not followed.
+    const auto written = [&](const std::string& p) {
+        return within.empty() ? paths::resolve(p) : paths::join(paths::resolve(out_dir), paths::name(p));
+    };
     vorlane::ScanLimits limits;
-    limits.leave_out = {paths::resolve(out_path), paths::resolve(idx_path)};
+    limits.leave_out = {written(out_path), written(idx_path)};
     limits.stop = stop;
 
     // The previous graph is read while the tree is walked and analysed; its nodes are
@@ -43,9 +52,16 @@ std::string run(std::string_view root_arg, std::string_view out_arg, const core:
     core::keep_for_freeing(std::move(existing));
     // A stop requested while the text was assembled still leaves the files untouched.
     core::check_stop(stop);
-    core::fs::write_text(out_path, text.graph);
+    // Once begun, the two writes go to their end, as in-place writes would.
+    const auto write = [&](const std::string& p, const std::string& t) {
+        if (within.empty())
+            core::fs::write_text(p, t);
+        else
+            core::fs::replace_text(p, t, nullptr, within);
+    };
+    write(out_path, text.graph);
     if (text.index_error) std::rethrow_exception(text.index_error);
-    core::fs::write_text(idx_path, text.index);
+    write(idx_path, text.index);
 
     std::string lines;
     lines += "Scanned: " + std::to_string(text.file_count) + " files, " + std::to_string(text.symbol_count) +

@@ -25,7 +25,8 @@ std::string count_text(const Json& v) {
 
 }  // namespace
 
-Written write_graph(const Json& graph, const std::string& out_path, const core::StopFlag* stop) {
+Written write_graph(const Json& graph, const std::string& out_path, const core::StopFlag* stop,
+                    const std::string& within) {
     Written w;
     w.out_path = paths::normalize(out_path);
     w.index_path = paths::join(paths::parent(w.out_path), core::names::SYMBOL_INDEX_FILE);
@@ -38,7 +39,7 @@ Written write_graph(const Json& graph, const std::string& out_path, const core::
     const core::fs::Status last = core::fs::current().stat(w.out_path);
     const std::size_t room = last.ok() && last.is_file() ? last.size + last.size / 8 : 0;
     const std::string text = core::json_dumps_indent(graph, 2, stop, room);
-    core::fs::replace_texts({{w.out_path, text}, {w.index_path, index}}, stop);
+    core::fs::replace_texts({{w.out_path, text}, {w.index_path, index}}, stop, within);
     return w;
 }
 
@@ -56,7 +57,7 @@ std::string report(const Json& graph, const Written& w) {
 }
 
 std::string run(const std::string& root, const std::string& out_path, const Languages& langs,
-                const SymbolFallback& fallback, const core::StopFlag* stop) {
+                const SymbolFallback& fallback, const core::StopFlag* stop, const std::string& within) {
     // The graph, seconds to free when large, is freed once the run is over, and so are
     // the previous nodes when a stop or an error ends the scan.
     Json prior, graph;
@@ -70,7 +71,7 @@ std::string run(const std::string& root, const std::string& out_path, const Lang
     prior = graph_kit::load_file_nodes(paths::normalize(out_path), graph_kit::LeadingMark::Skip, stop);
     graph = scan(root, prior, langs, fallback, stop);
     core::free_in_steps(std::move(prior), stop);
-    return report(graph, write_graph(graph, out_path, stop));
+    return report(graph, write_graph(graph, out_path, stop, within));
 }
 
 }  // namespace vorlane_ast::command

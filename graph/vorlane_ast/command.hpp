@@ -21,8 +21,10 @@ struct Written {
 };
 // Writes the graph to `out_path` (indented) and its symbol index beside it (one line).
 // With `stop`, a stop requested before the graph's file is renamed into place ends with
-// core::Stopped, both files as they were and no temporary file left.
-Written write_graph(const core::Json& graph, const std::string& out_path, const core::StopFlag* stop = nullptr);
+// core::Stopped, both files as they were and no temporary file left. With `within`, both
+// are the command's own outputs in that tree (core::fs::replace_texts).
+Written write_graph(const core::Json& graph, const std::string& out_path, const core::StopFlag* stop = nullptr,
+                    const std::string& within = {});
 
 // The three report lines, each ended by a line break.
 std::string report(const core::Json& graph, const Written& w);
@@ -31,7 +33,8 @@ std::string report(const core::Json& graph, const Written& w);
 // previous graph's file nodes (graph_kit::load_file_nodes, a byte-order mark passed
 // over), the scan, both files, the report lines. Errors propagate;
 // with `stop`, a stop request ends the run with core::Stopped before anything is written.
+// `within` as for write_graph.
 std::string run(const std::string& root, const std::string& out_path, const Languages& langs,
-                const SymbolFallback& fallback, const core::StopFlag* stop);
+                const SymbolFallback& fallback, const core::StopFlag* stop, const std::string& within = {});
 
 }  // namespace vorlane_ast::command

@@ -10,8 +10,10 @@
 #include "audit/score_roadmap.hpp"
 #include "audit/values.hpp"
 #include "core/errors.hpp"
+#include "core/fs.hpp"
 #include "core/paths.hpp"
 #include "host/audit/bindings.hpp"
+#include "host/common/args.hpp"
 #include "host/common/convert.hpp"
 #include "host/common/interrupt.hpp"
 #include "host/common/streams.hpp"
@@ -124,6 +126,17 @@ void main_command(py::module_ m) {
     ensure_utf8(Stream::err, false);
     const std::string root = audit::resolve_root(fspath(args.attr("root")));
     const bool color = py::bool_(m.attr("COLOR")) && !py::bool_(args.attr("no_color"));
+    py::object out_arg = args.attr("out");
+    const std::optional<std::string> out =
+        out_arg.is_none() ? std::nullopt : std::optional<std::string>(fspath(out_arg));
+    const std::string path = audit::report_path(out, root);
+    // The files under the root's .nimbrel are the command's own outputs, in the root's
+    // tree: both are checked before anything is run or written.
+    const std::string report_within = out && !out->empty() ? "" : root;
+    refusing_unsafe_outputs([&] {
+        core::fs::check_output(path, report_within);
+        core::fs::check_output(audit::context_path(root), root);
+    });
     write_stderr(audit::banner(root));
     audit::CycleList cycles;
     core::Json results = run_audit_released(root, cycles);
@@ -138,16 +151,12 @@ void main_command(py::module_ m) {
     // An interrupt that came as the checks ended still ends the command before it writes.
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 
-    py::object out_arg = args.attr("out");
-    const std::optional<std::string> out =
-        out_arg.is_none() ? std::nullopt : std::optional<std::string>(fspath(out_arg));
-    const std::string path = audit::report_path(out, root);
     std::string json_text, context_path;
-    {
+    refusing_unsafe_outputs([&] {
         py::gil_scoped_release unlocked;
-        json_text = audit::write_report(path, results, &cycles);
+        json_text = audit::write_report(path, results, &cycles, report_within);
         context_path = audit::write_audit_context(root, results, &cycles);
-    }
+    });
     if (py::bool_(args.attr("json"))) {
         // In pieces: the text can run to a hundred megabytes, and each write makes a host
         // text of what it is given.

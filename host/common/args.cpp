@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/fs.hpp"
 #include "host/common/convert.hpp"
 #include "host/common/streams.hpp"
@@ -85,6 +86,19 @@ bool scan_root_ok(const std::string& root) {
     if (err == 0) return true;
     write_stderr("Error: cannot scan " + root + ": " + std::strerror(err) + "\n");
     return false;
+}
+
+bool took_default(py::handle parser, py::handle args, const char* dest) {
+    return args.attr(dest).ptr() == parser.attr("get_default")(dest).ptr();
+}
+
+void refusing_unsafe_outputs(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const core::UnsafeOutput& e) {
+        write_stderr("Error: " + std::string(e.what()) + "\n");
+        exit_status(1);
+    }
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,13 @@ std::string path_arg(py::handle o, const char* func, const char* arg);
 // answer is false: the command then ends with status 1 and writes nothing, where a scan
 // would have replaced its output with an empty graph.
 bool scan_root_ok(const std::string& root);
+// Whether the parsed `args` of an argparse `parser` hold the parser's own default for
+// `dest`, the very object, which a value given on the command line never is: the option
+// was not given, even as the default's text.
+bool took_default(py::handle parser, py::handle args, const char* dest);
+// Runs a command's body. A write it refuses for safety (core::UnsafeOutput: an output
+// of its own that would leave its tree, a block device) ends the command with one line,
+// "Error: cannot write <path>: <why>", on standard error and status 1.
+void refusing_unsafe_outputs(const std::function<void()>& body);
 
 }  // namespace host

@@ -194,6 +194,11 @@ void register_errors() {
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
+        } catch (const core::UnsafeOutput& e) {
+            // PermissionError(EPERM, why, path)
+            py::object err =
+                py::module_::import("builtins").attr("OSError")(e.err, to_str(e.reason), to_str(e.filename));
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(err.ptr())), err.ptr());
         } catch (const core::OsError& e) {
             py::object err =
                 py::module_::import("builtins")

@@ -541,10 +541,10 @@ py::object load(const std::string& path) {
     return host_read(bytes.bytes());
 }
 
-void store(const std::string& path, py::handle value) {
+void store(const std::string& path, py::handle value, const std::string& within) {
     const std::string text = dumps_indent(value);
     // An interrupt during the write keeps the previous file.
-    run_interruptible([&](const core::StopFlag& stop) { core::fs::replace_text(path, text, &stop); });
+    run_interruptible([&](const core::StopFlag& stop) { core::fs::replace_text(path, text, &stop, within); });
 }
 
 }  // namespace host::graph_json

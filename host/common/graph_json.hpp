@@ -33,7 +33,8 @@ pybind11::object load(const std::string& path);
 // renamed over the old one (core::fs::replace_text), so that a reader never sees half a
 // file and a failed write leaves the previous one in place. The interpreter's lock is
 // released while the file is written, and an interrupt (during the text or the write)
-// keeps the previous file.
-void store(const std::string& path, pybind11::handle value);
+// keeps the previous file. With `within`, the file is a command's own output in that
+// tree (core::fs::replace_text).
+void store(const std::string& path, pybind11::handle value, const std::string& within = {});
 
 }  // namespace host::graph_json

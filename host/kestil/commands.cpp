@@ -87,7 +87,7 @@ int cmd_scan(py::module_ m, py::handle args) {
     py::object out_arg = args.attr("out");
     py::object out = truthy(out_arg) ? resolved_path(out_arg) : m.attr("GRAPH_JSON");
     // As load_graph stores it: a reader never sees half a graph.
-    host::graph_json::store(host::fspath(out), graph);
+    host::refusing_unsafe_outputs([&] { host::graph_json::store(host::fspath(out), graph); });
     host::write_stdout(
         retrieval::scan_report(text_form(graph["node_count"]), text_form(graph["edge_count"]), host::fspath(out)));
     return 0;

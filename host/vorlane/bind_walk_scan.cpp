@@ -108,8 +108,11 @@ void main_command() {
     const std::string root = fspath(args.attr("root"));
     const std::string out = fspath(args.attr("out"));
     if (!host::scan_root_ok(core::paths::resolve(root))) host::exit_status(1);
+    // The default output is the command's own, in the current folder's tree.
+    const std::string within = host::took_default(parser, args, "out") ? core::paths::cwd() : "";
     std::string report;
-    run_interruptible([&](const core::StopFlag& stop) { report = cmd::run(root, out, &stop); });
+    host::refusing_unsafe_outputs(
+        [&] { run_interruptible([&](const core::StopFlag& stop) { report = cmd::run(root, out, &stop, within); }); });
     write_stdout(report);
 }
 

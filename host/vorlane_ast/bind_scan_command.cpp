@@ -24,6 +24,11 @@ namespace {
 namespace paths = core::paths;
 namespace cmd = vorlane_ast::command;
 
+// The tree that the command's own outputs stay in while `main` runs the comparison with
+// the default --out (see main_command); empty otherwise, when the comparison writes
+// where its paths lead.
+std::string compare_within;
+
 // The pattern-based builder's symbols for the files no syntax tree takes, bound through
 // the host; callable from any thread.
 vorlane_ast::SymbolFallback host_fallback() {
@@ -85,10 +90,11 @@ void compare(py::handle module, py::handle root, py::handle ast_out, py::handle 
     ast["root"] = host::utf8_lenient(py::str(root));
     const double ast_seconds = now() - t0;
     const std::string ast_path = host::fspath(ast_out), regex_path = host::fspath(regex_out);
+    const std::string within = compare_within;
     {
         const std::string text = core::json_dumps_indent(ast, 2);
         py::gil_scoped_release unlocked;
-        core::fs::replace_text(ast_path, text);
+        core::fs::replace_text(ast_path, text, nullptr, within);
     }
 
     core::Json regex;
@@ -104,7 +110,7 @@ void compare(py::handle module, py::handle root, py::handle ast_out, py::handle 
         py::object graph = regex_scan(root);
         regex_seconds = now() - t0;
         regex = host::from_py(graph);
-        host::graph_json::store(regex_path, graph);
+        host::graph_json::store(regex_path, graph, within);
         have_regex = true;
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_ImportError)) throw;
@@ -118,13 +124,31 @@ void compare(py::handle module, py::handle root, py::handle ast_out, py::handle 
 }
 
 void main_command(py::handle module) {
-    py::object args = build_parser().attr("parse_args")();
+    py::object parser = build_parser();
+    py::object args = parser.attr("parse_args")();
     const std::string root = paths::resolve(host::fspath(args.attr("root")));
     const std::string out = host::fspath(args.attr("out"));
     if (!host::scan_root_ok(root)) host::exit_status(1);
-    core::fs::make_dirs(paths::parent(out));
-    if (py::bool_(args.attr("compare"))) {
-        const std::string regex_out = paths::join(paths::parent(out), core::names::REGEX_GRAPH_FILE);
+    // The default output is the command's own, in the current folder's tree, and so are
+    // the files it names beside it.
+    const std::string within = host::took_default(parser, args, "out") ? paths::cwd() : "";
+    const bool comparing = py::bool_(args.attr("compare"));
+    const std::string folder = paths::parent(out);
+    const std::string regex_out = paths::join(folder, core::names::REGEX_GRAPH_FILE);
+    host::refusing_unsafe_outputs([&] {
+        // Every output is checked before the first folder is made.
+        core::fs::check_output(out, within);
+        core::fs::check_output(comparing ? regex_out : paths::join(folder, core::names::SYMBOL_INDEX_FILE), within);
+        if (within.empty())
+            core::fs::make_dirs(folder);
+        else
+            core::fs::make_dirs(folder, within);
+    });
+    if (comparing) {
+        struct Scope {
+            explicit Scope(const std::string& w) { compare_within = w; }
+            ~Scope() { compare_within.clear(); }
+        } scope{within};
         module.attr("compare")(host::to_str(root), host::to_str(paths::normalize(out)), host::to_str(regex_out));
         return;
     }
@@ -132,7 +156,10 @@ void main_command(py::handle module) {
     const vorlane_ast::SymbolFallback fallback = host_fallback();
     std::string report;
     // An interrupt ends the run between files and before anything is written.
-    host::run_interruptible([&](const core::StopFlag& stop) { report = cmd::run(root, out, langs, fallback, &stop); });
+    host::refusing_unsafe_outputs([&] {
+        host::run_interruptible(
+            [&](const core::StopFlag& stop) { report = cmd::run(root, out, langs, fallback, &stop, within); });
+    });
     host::write_stdout(report);
 }
 

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -20,6 +22,7 @@
 
 #include "core/errors.hpp"
 #include "core/fs.hpp"
+#include "core/paths.hpp"
 #include "tests/core/host_calls.hpp"
 
 namespace {
@@ -163,7 +166,9 @@ TEST_F(HostCalls, ReplaceFailingPartWayKeepsThePreviousFile) {
 // Rewriting an output keeps who may read it: the new file takes the old one's mode,
 // and its owner where the process may set one (root may; others keep their own).
 TEST_F(HostCalls, ReplaceKeepsTheModeAndOwnerOfTheFileItReplaces) {
-    for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+    // The set-id and sticky bits too: kept, and set after the owner (a change of owner
+    // would clear them).
+    for (const mode_t mode : {0600, 0640, 0755, 0444, 04755, 02750, 01644}) {
         file("graph.json", "old");
         ASSERT_EQ(chmod(at("graph.json").c_str(), mode), 0);
         fs::replace_text(at("graph.json"), "new");
@@ -177,12 +182,199 @@ TEST_F(HostCalls, ReplaceKeepsTheModeAndOwnerOfTheFileItReplaces) {
     if (root) {
         ASSERT_EQ(chown(at("graph.json").c_str(), 4321, 4322), 0);
     }
+    ASSERT_EQ(chmod(at("graph.json").c_str(), 04750), 0);
     fs::replace_text(at("graph.json"), "again");
     struct stat st;
     ASSERT_EQ(stat(at("graph.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, root ? 4321u : geteuid());
     EXPECT_EQ(st.st_gid, root ? 4322u : getegid());
+    EXPECT_EQ(st.st_mode & 07777, 04750u);
     EXPECT_EQ(names(), std::vector<std::string>{"graph.json"});
+}
+
+// A chain of links at a path the user names is followed to its end, each link taken from
+// its own folder: the file at the end is replaced and every link stays a link.
+TEST_F(HostCalls, ReplaceFollowsAChainOfLinksToItsEnd) {
+    file("data/graph.json", "old");
+    ASSERT_EQ(chmod(at("data/graph.json").c_str(), 0640), 0);
+    folder("links");
+    link("../data/graph.json", "links/second");
+    link("links/second", "first");
+    fs::replace_text(at("first"), "new");
+    EXPECT_EQ(read("data/graph.json"), "new");
+    EXPECT_TRUE(fs::is_link(at("first")));
+    EXPECT_TRUE(fs::is_link(at("links/second")));
+    struct stat st;
+    ASSERT_EQ(stat(at("data/graph.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(names().size(), 3u);  // data, links, first: no temporary file anywhere
+}
+
+// A stop already requested leaves a FIFO at the output without a byte, as it leaves a
+// regular file as it was; its reader (here one that never waits) finds nothing.
+TEST_F(HostCalls, AStopAlreadyRequestedWritesNothingInPlace) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    file("graph.json", "old");
+    const int reader = open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    core::StopFlag stop;
+    stop.request();
+    EXPECT_THROW(fs::replace_text(at("fifo"), "text", &stop), core::Stopped);
+    EXPECT_THROW(fs::replace_texts({{at("graph.json"), "new"}, {at("fifo"), "text"}}, &stop), core::Stopped);
+    char c;
+    EXPECT_LE(::read(reader, &c, 1), 0);  // no byte: nothing there, whether a writer came or not
+    close(reader);
+    EXPECT_EQ(read("graph.json"), "old");
+    EXPECT_EQ(names().size(), 2u);
+}
+
+// A stop requested while the new file is written ends the write at the next piece of a
+// few megabytes, not at its end. A watcher requests it once the new file has its first
+// bytes and follows the file's size until the call returns: it never grows by more than
+// the piece under way when the stop came.
+TEST_F(HostCalls, AStopEndsTheWriteBetweenPieces) {
+    constexpr off_t kPiece = off_t{4} << 20;
+    file("graph.json", "old");
+    const std::string big(std::size_t{256} << 20, 'x');
+    core::StopFlag stop;
+    std::atomic<bool> done{false};
+    off_t at_request = -1, largest = 0;
+    std::thread watcher([&] {
+        std::string tmp;
+        while (!done.load()) {
+            if (tmp.empty()) {
+                for (const std::string& n : names())
+                    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) tmp = at(n);
+                continue;
+            }
+            struct stat st;
+            if (stat(tmp.c_str(), &st) != 0) continue;
+            if (at_request < 0 && st.st_size > 0) {
+                stop.request();
+                // Read after the request: at least what was written when it came.
+                at_request = stat(tmp.c_str(), &st) == 0 ? st.st_size : big.size();
+            }
+            largest = std::max(largest, st.st_size);
+        }
+    });
+    EXPECT_THROW(fs::replace_text(at("graph.json"), big, &stop), core::Stopped);
+    done = true;
+    watcher.join();
+    ASSERT_GE(at_request, 0) << "the new file was never seen";
+    EXPECT_LE(largest, at_request + kPiece);
+    EXPECT_EQ(read("graph.json"), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"graph.json"});
+}
+
+// A block device is never written, named or at the end of a link: a disk or a partition
+// would be overwritten from its start. The node here names no device at all (major 0),
+// so nothing could be written even if it were opened.
+TEST_F(HostCalls, ABlockDeviceIsNeverWritten) {
+    if (mknod(at("disk").c_str(), S_IFBLK | 0666, makedev(0, 1)) != 0)
+        GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+    link("disk", "to-disk");
+    for (const char* rel : {"disk", "to-disk"}) {
+        for (const auto& write : std::vector<std::function<void()>>{
+                 [&] { fs::replace_text(at(rel), "x"); }, [&] { fs::write_text(at(rel), "x"); },
+                 [&] {
+                     fs::replace_texts({{at("graph.json"), "g"}, {at(rel), "x"}}, nullptr);
+                 }}) {
+            try {
+                write();
+                ADD_FAILURE() << rel << " was written";
+            } catch (const core::UnsafeOutput& e) {
+                EXPECT_EQ(e.err, EPERM);
+                EXPECT_EQ(e.filename, at(rel));
+                EXPECT_EQ(std::string(e.what()), "cannot write " + at(rel) + ": a block device is never written");
+            }
+        }
+        // The file system itself refuses, should the name come to lead there after the
+        // check.
+        EXPECT_EQ(fs::disk().write_file(at(rel), "x"), EPERM) << rel;
+        EXPECT_EQ(fs::disk().replace_file(at(rel), "x", nullptr), EPERM) << rel;
+        // Refused before any file replaced with it is.
+        std::size_t failed = 0;
+        EXPECT_EQ(fs::disk().replace_files({{at("graph.json"), "g", {}}, {at(rel), "x", {}}}, nullptr, failed), EPERM);
+        EXPECT_EQ(failed, 1u);
+    }
+    EXPECT_EQ(kind_of(at("disk")), std::make_pair(mode_t{S_IFBLK}, makedev(0, 1)));
+    EXPECT_EQ(names().size(), 2u);  // graph.json never written either
+}
+
+// A command's own output (written `within` its tree) replaces whatever the tree put at
+// its name: a link (to a file outside or inside the tree, to a FIFO, to nothing, to
+// another link), a FIFO, a device. What a link named stays as it was, and the new file
+// takes nothing from it: it has the mode a plain create gives.
+TEST_F(HostCalls, AnOwnOutputReplacesWhateverIsAtItsName) {
+    file("outside.txt", "keep");
+    ASSERT_EQ(chmod(at("outside.txt").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    file("tree/src.py", "source");
+    folder("tree/out");
+    link(at("outside.txt"), "tree/out/to-outside");
+    link("../src.py", "tree/out/to-inside");
+    link(at("missing/x"), "tree/out/dangling");
+    link(at("fifo"), "tree/out/to-fifo");
+    link("to-outside", "tree/out/chain");
+    ASSERT_EQ(mkfifo(at("tree/out/fifo").c_str(), 0600), 0);
+    std::vector<std::string> names_at = {"to-outside", "to-inside", "dangling", "to-fifo", "chain", "fifo"};
+    if (mknod(at("tree/out/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) names_at.push_back("device");
+    for (const std::string& name : names_at) {
+        const std::string path = at("tree/out/" + name);
+        ASSERT_NO_THROW(fs::replace_text(path, "new " + name, nullptr, at("tree"))) << name;
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(read("tree/out/" + name), "new " + name);
+        EXPECT_EQ(kit::file_mode(path), *kit::plain_create_mode()) << name;
+    }
+    EXPECT_EQ(read("outside.txt"), "keep");
+    EXPECT_EQ(kit::file_mode(at("outside.txt")), 0600u);
+    EXPECT_EQ(read("tree/src.py"), "source");
+    EXPECT_EQ(kind_of(at("fifo")).first, mode_t{S_IFIFO});
+    EXPECT_FALSE(fs::exists(at("missing")));
+    EXPECT_EQ(names().size(), 3u);  // outside.txt, fifo, tree
+}
+
+// A command's own output whose folder leads out of its tree is refused before anything
+// is made or written, by the check and by the file system itself; folders on the way
+// that stay in the tree are followed, the tree itself reached through a link or not.
+TEST_F(HostCalls, AnOwnOutputStaysInItsTree) {
+    folder("outside");
+    folder("tree/sub");
+    link(at("outside"), "tree/.nimbrel");
+    link("..", "tree/up");
+    link("loop", "tree/loop");
+    link("sub", "tree/in");
+    link("tree", "tree-link");
+    const std::string tree = at("tree");
+    for (const std::string rel : {".nimbrel/g.json", "up/g.json", "in/../up/g.json", ".nimbrel/deep/er/g.json"}) {
+        const std::string path = at("tree/" + rel);
+        try {
+            fs::replace_text(path, "x", nullptr, tree);
+            ADD_FAILURE() << rel << " was written";
+        } catch (const core::UnsafeOutput& e) {
+            EXPECT_EQ(e.err, EPERM) << rel;
+            EXPECT_EQ(e.filename, path);
+            EXPECT_EQ(std::string(e.what()).rfind("cannot write " + path + ": its folder leads outside " + tree, 0), 0u)
+                << e.what();
+        }
+        // The folders are checked before the first is made.
+        EXPECT_THROW(fs::make_dirs(core::paths::parent(path), tree), core::UnsafeOutput) << rel;
+    }
+    EXPECT_EQ(fs::disk().replace_file(at("tree/.nimbrel/g.json"), "x", nullptr, tree), EPERM);
+    EXPECT_EQ(fs::disk().replace_file(at("tree/up/g.json"), "x", nullptr, tree), EPERM);
+    EXPECT_THROW(fs::check_output(at("tree/loop/g.json"), tree), core::UnsafeOutput);
+    EXPECT_TRUE(kit::list_names(at("outside")).empty());
+    EXPECT_FALSE(fs::exists(at("g.json")));
+
+    fs::make_dirs(at("tree/in/new"), tree);
+    fs::replace_text(at("tree/in/new/g.json"), "in", nullptr, tree);
+    EXPECT_EQ(read("tree/sub/new/g.json"), "in");
+    fs::replace_text(at("tree-link/in/g.json"), "through", nullptr, at("tree-link"));
+    EXPECT_EQ(read("tree/sub/g.json"), "through");
+    EXPECT_EQ(fs::disk().replace_file(at("tree/in/g.json"), "again", nullptr, tree), 0);
+    EXPECT_EQ(read("tree/sub/g.json"), "again");
 }
 
 // A process ended by SIGINT, SIGTERM or SIGHUP while it replaces a file leaves the old

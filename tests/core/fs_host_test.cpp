@@ -208,4 +208,29 @@ TEST_F(HostCalls, FilesReplacedTogetherAllChangeOrNoneDoes) {
     EXPECT_EQ(sorted_names(), (std::vector<std::string>{"graph.json", "index.json"}));
 }
 
+// A command's own output is written inside its tree only: a path that climbs out of it
+// is refused before any folder is made, by the check and by the file system itself;
+// inside, it is written as any replacement is.
+TEST_F(HostCalls, AnOwnOutputOutsideItsTreeIsRefused) {
+    folder("tree");
+    const std::string tree = at("tree");
+    EXPECT_THROW(fs::make_dirs(at("tree/../out"), tree), core::UnsafeOutput);
+    EXPECT_FALSE(fs::exists(at("out")));
+    folder("out");
+    try {
+        fs::replace_text(at("tree/../out/g.json"), "x", nullptr, tree);
+        ADD_FAILURE() << "written outside the tree";
+    } catch (const core::UnsafeOutput& e) {
+        EXPECT_EQ(e.err, EPERM);
+        EXPECT_EQ(e.filename, at("tree/../out/g.json"));
+    }
+    EXPECT_EQ(fs::disk().replace_file(at("tree/../out/g.json"), "x", nullptr, tree), EPERM);
+    EXPECT_FALSE(fs::exists(at("out/g.json")));
+    fs::make_dirs(at("tree/.nimbrel"), tree);
+    fs::replace_text(at("tree/.nimbrel/g.json"), "old", nullptr, tree);
+    fs::replace_text(at("tree/.nimbrel/g.json"), "in", nullptr, tree);
+    EXPECT_EQ(read("tree/.nimbrel/g.json"), "in");
+    EXPECT_EQ(kit::list_names(at("tree/.nimbrel")).size(), 1u);
+}
+
 }  // namespace

@@ -1,0 +1,220 @@
+"""Where the commands write. The files a command names itself under its tree (vorlane_ast's
+and audit's .nimbrel files, vorlane's default nimbrel-dashboard/data pair) stay inside that
+tree, whatever links the tree holds; a path the user names is followed; a block device is
+never written. Every tree here is a private one in a temporary folder, HOME a folder of its
+own beside it, and every command runs with a time limit: a FIFO must never make one wait."""
+import json
+import os
+import pathlib
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+
+from tests.host.support import run_command
+
+BASHRC = "# the user's own shell start-up\nexport PATH\n"
+GRAPH = {
+    "nodes": [{"id": "a.py", "kind": "file", "path": "a.py"}],
+    "edges": [],
+}
+
+
+class Tree(unittest.TestCase):
+    """A project `proj` with one source file, and a fake HOME beside it holding a
+    .bashrc and an empty folder `elsewhere`."""
+
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.tmp = pathlib.Path(os.path.realpath(tmp.name))
+        self.home = self.tmp / "home"
+        self.elsewhere = self.home / "elsewhere"
+        self.elsewhere.mkdir(parents=True)
+        self.bashrc = self.home / ".bashrc"
+        self.bashrc.write_text(BASHRC)
+        self.bashrc.chmod(0o600)
+        self.proj = self.tmp / "proj"
+        self.proj.mkdir()
+        (self.proj / "a.py").write_text("# TODO: $(touch pwned)\ndef f():\n    return 1\n")
+        self.env = dict(os.environ, HOME=str(self.home))
+
+    def run_in_proj(self, name, *args):
+        return run_command(name, *args, cwd=self.proj, env=self.env, timeout=120)
+
+    def home_untouched(self):
+        self.assertEqual(self.bashrc.read_text(), BASHRC)
+        self.assertEqual(stat.S_IMODE(self.bashrc.stat().st_mode), 0o600)
+        self.assertEqual(os.listdir(self.elsewhere), [])
+
+    def regular(self, path):
+        st = os.lstat(path)
+        self.assertTrue(stat.S_ISREG(st.st_mode), f"{path} is not a regular file")
+        return pathlib.Path(path).read_text()
+
+    def refused(self, r, path):
+        """The run ended with one line naming `path` on standard error and status 1."""
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+        self.assertTrue(r.stderr.startswith(f"Error: cannot write {path}: "), r.stderr)
+        self.assertNotIn("Traceback", r.stderr)
+
+
+class LinkAtTheFileTest(Tree):
+    """A link the tree placed at an output file is replaced by the new file; what it named
+    stays as it was."""
+
+    def test_vorlane_ast(self):
+        data = self.proj / ".nimbrel"
+        data.mkdir()
+        (data / "info_graph.json").symlink_to(self.bashrc)
+        (data / "symbol_index.json").symlink_to(self.proj / "a.py")  # inside the tree: replaced all the same
+        os.mkfifo(self.home / "fifo")
+        (data / "info_graph_regex.json").symlink_to(self.home / "fifo")
+        for args in ((), ("--compare",)):
+            r = self.run_in_proj("vorlane_ast", "--root", ".", *args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        graph = json.loads(self.regular(data / "info_graph.json"))
+        self.assertIn("a.py", [n["id"] for n in graph["nodes"]])
+        json.loads(self.regular(data / "symbol_index.json"))
+        json.loads(self.regular(data / "info_graph_regex.json"))
+        self.home_untouched()
+        self.assertTrue(stat.S_ISFIFO(os.stat(self.home / "fifo").st_mode))
+        self.assertTrue((self.proj / "a.py").read_text().startswith("# TODO"))
+        self.assertEqual(sorted(os.listdir(data)), ["info_graph.json", "info_graph_regex.json", "symbol_index.json"])
+
+    def test_audit(self):
+        data = self.proj / ".nimbrel"
+        data.mkdir()
+        (data / "info_graph.json").write_text(json.dumps(GRAPH))
+        keys = self.home / ".ssh" / "authorized_keys"
+        keys.parent.mkdir()
+        keys.write_text("ssh-ed25519 AAAA user\n")
+        (data / "AUDIT_CONTEXT.md").symlink_to(keys)
+        (data / "audit_report.json").symlink_to(self.bashrc)
+        r = self.run_in_proj("audit", "--root", ".")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(self.regular(data / "AUDIT_CONTEXT.md").startswith("# Audit Context"))
+        json.loads(self.regular(data / "audit_report.json"))
+        self.assertEqual(keys.read_text(), "ssh-ed25519 AAAA user\n")
+        self.home_untouched()
+
+    def test_vorlane(self):
+        data = self.proj / "nimbrel-dashboard" / "data"
+        data.mkdir(parents=True)
+        (data / "info_graph.json").symlink_to(self.bashrc)
+        (data / "symbol_index.json").symlink_to("../../a.py")
+        r = self.run_in_proj("vorlane", "--root", ".")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        graph = json.loads(self.regular(data / "info_graph.json"))
+        # The file the index link named is still part of the project, and as it was.
+        self.assertIn("a.py", [n["id"] for n in graph["nodes"]])
+        json.loads(self.regular(data / "symbol_index.json"))
+        self.assertTrue((self.proj / "a.py").read_text().startswith("# TODO"))
+        self.home_untouched()
+
+    def test_a_fifo_at_the_file_is_replaced_without_waiting(self):
+        data = self.proj / ".nimbrel"
+        data.mkdir()
+        os.mkfifo(data / "info_graph.json")
+        (data / "info_graph.json").chmod(0o640)
+        r = self.run_in_proj("vorlane_ast", "--root", ".")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        json.loads(self.regular(data / "info_graph.json"))
+
+
+class FolderLeadingOutTest(Tree):
+    """A folder on the way that the tree linked out of it ends the command before anything
+    is made or written: one line naming the path, status 1."""
+
+    def test_vorlane_ast_and_audit(self):
+        (self.proj / ".nimbrel").symlink_to(self.elsewhere)
+        r = self.run_in_proj("vorlane_ast", "--root", ".")
+        self.refused(r, ".nimbrel/info_graph.json")
+        self.assertEqual(r.stdout, "")
+        r = self.run_in_proj("vorlane_ast", "--root", ".", "--compare")
+        self.refused(r, ".nimbrel/info_graph.json")
+        # The audit's graph is there, where the link leads: it is not even read.
+        (self.elsewhere / "info_graph.json").write_text(json.dumps(GRAPH))
+        r = self.run_in_proj("audit", "--root", ".")
+        self.refused(r, str(self.proj / ".nimbrel" / "audit_report.json"))
+        self.assertEqual(os.listdir(self.elsewhere), ["info_graph.json"])
+        (self.elsewhere / "info_graph.json").unlink()
+        self.home_untouched()
+
+    def test_no_folder_is_made_through_the_link(self):
+        (self.proj / "nimbrel-dashboard").symlink_to(self.elsewhere)
+        r = self.run_in_proj("vorlane", "--root", ".")
+        self.refused(r, "nimbrel-dashboard/data/info_graph.json")
+        self.home_untouched()
+        # A link further down, to a folder that is missing, is refused as well.
+        os.unlink(self.proj / "nimbrel-dashboard")
+        (self.proj / "nimbrel-dashboard").mkdir()
+        (self.proj / "nimbrel-dashboard" / "data").symlink_to(self.elsewhere / "missing")
+        r = self.run_in_proj("vorlane", "--root", ".")
+        self.refused(r, "nimbrel-dashboard/data/info_graph.json")
+        self.home_untouched()
+
+    def test_a_folder_linked_inside_the_tree_is_followed(self):
+        (self.proj / "kept").mkdir()
+        (self.proj / ".nimbrel").symlink_to("kept")
+        r = self.run_in_proj("vorlane_ast", "--root", ".")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.proj / "kept")), ["info_graph.json", "symbol_index.json"])
+
+
+class UserPathTest(Tree):
+    """A path the user names with --out is followed where it leads."""
+
+    def test_a_link_named_by_the_user_is_followed(self):
+        target = self.tmp / "target.json"
+        (self.proj / "g.json").symlink_to(target)
+        r = self.run_in_proj("vorlane_ast", "--root", ".", "--out", "g.json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.islink(self.proj / "g.json"))
+        json.loads(target.read_text())
+        # Named explicitly, the default text is the user's path too.
+        (self.proj / ".nimbrel").symlink_to(self.elsewhere)
+        r = self.run_in_proj("vorlane_ast", "--root", ".", "--out", ".nimbrel/info_graph.json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.elsewhere)), ["info_graph.json", "symbol_index.json"])
+
+
+class BlockDeviceTest(Tree):
+    """A block device is never written, even when the user names it: a loop device over a
+    private file stands for a disk."""
+
+    def setUp(self):
+        super().setUp()
+        if not shutil.which("losetup"):
+            self.skipTest("losetup is not installed")
+        self.disk = self.tmp / "disk.img"
+        self.disk.write_bytes(b"\0" * (1 << 20))
+        r = subprocess.run(["losetup", "-f", "--show", str(self.disk)], capture_output=True, text=True)
+        if r.returncode != 0:
+            self.skipTest(f"no loop device may be set up here: {r.stderr.strip()}")
+        self.device = r.stdout.strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", self.device], capture_output=True)
+
+    def test_every_command_refuses_it(self):
+        os.symlink(self.device, self.proj / "to-disk")
+        cases = [("vorlane_ast", "--root", ".", "--out", self.device),
+                 ("vorlane_ast", "--root", ".", "--out", "to-disk"),
+                 ("vorlane_ast", "--root", ".", "--compare", "--out", self.device),
+                 ("vorlane", "--root", ".", "--out", self.device),
+                 ("kestil", "scan", "--root", ".", "--out", self.device)]
+        for args in cases:
+            with self.subTest(args=args):
+                r = self.run_in_proj(*args)
+                self.refused(r, args[-1])
+        (self.proj / ".nimbrel").mkdir()
+        (self.proj / ".nimbrel" / "info_graph.json").write_text(json.dumps(GRAPH))
+        r = self.run_in_proj("audit", "--root", ".", "--out", self.device)
+        self.refused(r, self.device)
+        self.assertEqual(self.disk.read_bytes(), b"\0" * (1 << 20))
+        self.assertTrue(stat.S_ISBLK(os.stat(self.device).st_mode))
+
+
+if __name__ == "__main__":
+    unittest.main()
