@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/exec.hpp"
@@ -90,6 +91,15 @@ TEST(WindowsBatchCommandLine, QuotedForTheInterpreter) {
               cmd + " /e:ON /v:OFF /d /c \"\"C:\\p q\\w.cmd\" C:\\root \"a b\" \"\" \"x\\\\\"\"");
     EXPECT_EQ(windows_batch_command_line(cmd, "w.bat", {"w", "say \"hi\"\\", "100%PATH%", "a&b|c^"}),
               cmd + " /e:ON /v:OFF /d /c \"\"w.bat\" \"say \"\"hi\"\"\\\\\" \"100%%cd:~,%PATH%%cd:~,%\" \"a&b|c^\"\"");
+    // The runtime reads 2n backslashes before a quote as n: doubled there, and only there.
+    const std::vector<std::pair<std::string, std::string>> backslashes{
+        {"a\\\"b", "\"a\\\\\"\"b\""}, {"a\\\\\"b c", "\"a\\\\\\\\\"\"b c\""}, {"\\\"", "\"\\\\\"\"\""},
+        {"x\\y\"", "\"x\\y\"\"\""},   {"\\\\srv\\sh", "\\\\srv\\sh"},
+    };
+    for (const auto& [arg, quoted] : backslashes)
+        EXPECT_EQ(windows_batch_command_line(cmd, "w.cmd", {"w", arg}),
+                  cmd + " /e:ON /v:OFF /d /c \"\"w.cmd\" " + quoted + "\"")
+            << arg;
     EXPECT_THROW(windows_batch_command_line(cmd, "w.cmd", {"w", "two\nlines"}), std::invalid_argument);
     EXPECT_THROW(windows_batch_command_line(cmd, "w.cmd", {"w", "cr\r"}), std::invalid_argument);
     EXPECT_THROW(windows_batch_command_line(cmd, "bad\".cmd", {"w"}), std::invalid_argument);

@@ -43,8 +43,10 @@ BOOL WINAPI child_on_ctrl_c(DWORD event) {
 }
 
 // The child: "report" writes its arguments after the first as the C runtime split them,
-// then the variable AGENT_TEST_MARK and whether CLAUDECODE is set, each ended by a NUL, and
-// ends with status 7; "ctrl-c" says it is ready and ends with 42 on Ctrl-C, 99 after 10 s.
+// then the variable AGENT_TEST_MARK, whether CLAUDECODE is set and whether the hidden
+// "=Q:" (a drive's current folder, see HiddenDriveFolder) reached it, each ended by a
+// NUL, and ends with status 7; "ctrl-c" says it is ready and ends with 42 on Ctrl-C, 99
+// after 10 s.
 const bool child = [] {
     const wchar_t* mode = _wgetenv(kChildMode);
     const wchar_t* out = _wgetenv(kChildOut);
@@ -57,6 +59,7 @@ const bool child = [] {
         const wchar_t* mark = _wgetenv(L"AGENT_TEST_MARK");
         got += (mark ? core::wide::to_text(mark) : "<unset>") + '\0';
         got += std::string(_wgetenv(L"CLAUDECODE") ? "set" : "unset") + '\0';
+        got += std::string(::GetEnvironmentVariableW(L"=Q:", nullptr, 0) ? "=Q: set" : "=Q: unset") + '\0';
         write_all(out, got);
         ExitProcess(7);
     }
@@ -107,8 +110,25 @@ TEST(WindowsCommandLine, TheSystemSplitsItBackIntoTheSameWords) {
 
 class WindowsExec : public scratch::Tree {};
 
+// Drive Q:'s current folder, in the hidden variable the system keeps it in, for the
+// scope's lifetime (a drive no test runs on, so that the system's own use of these
+// variables for the current drive plays no part).
+class HiddenDriveFolder {
+public:
+    HiddenDriveFolder() : ok_(::SetEnvironmentVariableW(L"=Q:", L"Q:\\work") != 0) {}
+    ~HiddenDriveFolder() { ::SetEnvironmentVariableW(L"=Q:", nullptr); }
+    HiddenDriveFolder(const HiddenDriveFolder&) = delete;
+    HiddenDriveFolder& operator=(const HiddenDriveFolder&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
 TEST_F(WindowsExec, TheChildGetsTheWordsTheEnvironmentAndGivesItsStatus) {
     ASSERT_FALSE(child);
+    const HiddenDriveFolder hidden;
+    ASSERT_TRUE(hidden.ok());
     Environment env = agent::process::current_environment();
     env.push_back({"agent_test_child", "report"});  // any case names it
     env.push_back({"AGENT_TEST_OUT", at("out")});
@@ -121,8 +141,19 @@ TEST_F(WindowsExec, TheChildGetsTheWordsTheEnvironmentAndGivesItsStatus) {
         std::vector<std::string> want(row.begin() + 1, row.end());
         want.push_back("new \u00e9");
         want.push_back("unset");
+        want.push_back("=Q: unset");
         EXPECT_EQ(split_nul(read("out")), want);
     }
+}
+
+// The hidden variables that hold each drive's current folder ("=Q:=Q:\\dir") belong to
+// the process, not to its environment: neither listed nor handed to the child.
+TEST_F(WindowsExec, TheDrivesCurrentFoldersAreNoVariables) {
+    const HiddenDriveFolder hidden;
+    ASSERT_TRUE(hidden.ok());
+    const Environment env = agent::process::current_environment();
+    for (const auto& [name, value] : env) EXPECT_TRUE(!name.empty() && name.front() != '=') << name << "=" << value;
+    EXPECT_EQ(agent::process::windows_environment_block(env).find("=Q:"), std::string::npos);
 }
 
 TEST_F(WindowsExec, LooksUpAsTheHostAndRunsBatchPrograms) {
@@ -155,6 +186,40 @@ TEST_F(WindowsExec, LooksUpAsTheHostAndRunsBatchPrograms) {
         ADD_FAILURE() << "no program should have run";
     } catch (const core::OsError& e) {
         EXPECT_EQ(e.err, ENOENT);
+    }
+}
+
+// A batch program that hands its arguments on ("%*") to a program of the C runtime: the
+// program gets each argument as given, backslashes and quotes inside included.
+TEST_F(WindowsExec, BatchArgumentsReachTheRuntimeAsGiven) {
+    file("bin/fwd.cmd", "@\"" + self_path() + "\" %*\r\n");
+    Environment env = agent::process::current_environment();
+    env.push_back({"AGENT_TEST_CHILD", "report"});
+    env.push_back({"AGENT_TEST_OUT", at("out")});
+    const std::vector<std::string> args{"a\\\"b", "a\\\\\"b c", "\\\"",      "say \"hi\"",  "x\\y\"",
+                                        "end\\",  "sp ace\\",   "C:\\p q\\", "a&b|c<d>e^f", "\"\""};
+    std::vector<std::string> argv{"fwd"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(replace_process(at("bin/fwd.cmd"), argv, env), 7);
+    std::vector<std::string> want = args;
+    want.push_back("<unset>");
+    want.push_back("unset");
+    want.push_back("=Q: unset");
+    EXPECT_EQ(split_nul(read("out")), want) << agent::process::windows_batch_command_line("cmd.exe", "fwd.cmd", argv);
+}
+
+// A file that is no program, whatever its name says: the host's ENOEXEC, as the C
+// runtime gives it for the system's "bad format".
+TEST_F(WindowsExec, AFileThatIsNoProgramIsENOEXEC) {
+    file("bin/claude.exe", "not a program\r\n");
+    const Environment env = agent::process::current_environment();
+    for (const std::string& named : {at("bin/claude.exe"), at("bin/claude")}) {
+        try {
+            replace_process(named, {"claude"}, env);
+            ADD_FAILURE() << named << " ran";
+        } catch (const core::OsError& e) {
+            EXPECT_EQ(e.err, ENOEXEC) << named << ": " << e.what();
+        }
     }
 }
 

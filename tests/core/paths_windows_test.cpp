@@ -41,4 +41,17 @@ TEST_F(WindowsResolve, AgainstTheCurrentDriveAndFolderWithTheNamesTheSystemKeeps
     EXPECT_THROW(paths::resolve(std::string("a\0b", 3)), std::invalid_argument);
 }
 
+// A path given with the "\\?\" prefix keeps it (ntpath.realpath takes the prefix off only
+// when the caller did not write it); the names the system keeps and a missing tail as
+// above.
+TEST_F(WindowsResolve, APrefixGivenIsKept) {
+    const std::string here = paths::resolve(".");
+    const std::string prefixed = "\\\\?\\" + here;
+    EXPECT_EQ(paths::resolve(prefixed + "\\sub\\FILE.txt"), prefixed + "\\Sub\\File.txt");
+    EXPECT_EQ(paths::resolve(prefixed + "\\SUB"), prefixed + "\\Sub");
+    EXPECT_EQ(paths::resolve(prefixed + "\\sub\\Missing\\x.py"), prefixed + "\\Sub\\Missing\\x.py");
+    EXPECT_EQ(paths::resolve(prefixed + "\\Missing"), prefixed + "\\Missing");
+    EXPECT_TRUE(paths::same(paths::resolve(prefixed), prefixed));
+}
+
 }  // namespace

@@ -20,7 +20,9 @@ protected:
     // Creates the folder and its missing ancestors.
     void folder(const std::string& rel) { kit::make_folders(at(rel)); }
     // Writes the bytes, creating the file's folder first.
-    void file(const std::string& rel, const std::string& bytes = "x") { kit::write_file(at(rel), bytes); }
+    void file(const std::string& rel, const std::string& bytes = "x") {
+        EXPECT_TRUE(kit::write_file(at(rel), bytes)) << "could not write " << at(rel);
+    }
     // A test that calls this from its body starts with KIT_SKIP_WITHOUT_LINKS(); from
     // SetUp the skip here is enough.
     void link(const std::string& target, const std::string& rel) {

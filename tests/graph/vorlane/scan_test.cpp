@@ -90,6 +90,7 @@ TEST_F(ScanTest, FreshFileNodeFieldsAndContentCutInCharacters) {
     for (int i = 0; i < 15000; ++i) text += "\xc3\xa9x";  // 30000 characters, 45000 bytes
     file("Long.MD", text);
     const Json g = vorlane::scan(dir, nullptr);
+    ASSERT_EQ(g["nodes"].size(), 1u) << g.dump().substr(0, 300);
     const Json& n = g["nodes"][0];
     std::vector<std::string> keys;
     for (const auto& [k, v] : n.items()) keys.push_back(k);
