@@ -42,7 +42,7 @@ TEST_F(DriveRelative, ListingAndReplacementInTheDrivesCurrentFolder) {
 
     std::size_t failed = 0;
     ASSERT_EQ(
-        fs::disk().replace_files({{drive + "out.json", "one"}, {drive + "sub\\more.json", "two"}}, nullptr, failed), 0);
+        fs::disk().replace_files({{drive + "out.json", "one", {}}, {drive + "sub\\more.json", "two", {}}}, nullptr, failed), 0);
     EXPECT_EQ(read("out.json"), "one");
     EXPECT_EQ(read("sub/more.json"), "two");
     ASSERT_EQ(fs::disk().replace_file(drive + "out.json", "three", nullptr), 0);

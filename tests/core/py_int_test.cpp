@@ -144,18 +144,18 @@ TEST(HostInt, ArithmeticAgreesWithTheHost) {
         const nlohmann::json& row = want["ints"][i];
         for (std::size_t k = 0; k < partners.size(); ++k) {
             const auto b = *core::HostInt::from_decimal(partners[k]);
-            EXPECT_EQ((*a + b).str(), row["sums"][k]) << ints[i] << " + " << partners[k];
-            EXPECT_EQ((*a - b).str(), row["diffs"][k]) << ints[i] << " - " << partners[k];
+            EXPECT_EQ((*a + b).str(), row["sums"][k].get<std::string>()) << ints[i] << " + " << partners[k];
+            EXPECT_EQ((*a - b).str(), row["diffs"][k].get<std::string>()) << ints[i] << " - " << partners[k];
             const auto c = *a <=> b;
-            EXPECT_EQ(c < 0 ? -1 : c > 0 ? 1 : 0, row["cmp"][k]) << ints[i] << " <=> " << partners[k];
+            EXPECT_EQ(c < 0 ? -1 : c > 0 ? 1 : 0, row["cmp"][k].get<int>()) << ints[i] << " <=> " << partners[k];
         }
         EXPECT_EQ(repr_or_null(a->to_double()), row["float"]) << ints[i];
         for (std::size_t k = 0; k < divisors.size(); ++k)
             EXPECT_EQ(repr_or_null(a->divide(divisors[k])), row["div"][k]) << ints[i] << " / " << divisors[k];
     }
     for (std::size_t i = 0; i < floats.size(); ++i) {
-        EXPECT_EQ(core::HostInt::from_double(floats[i])->str(), want["trunc"][i]) << floats[i];
-        EXPECT_EQ(core::round_half_even(floats[i])->str(), want["round"][i]) << floats[i];
+        EXPECT_EQ(core::HostInt::from_double(floats[i])->str(), want["trunc"][i].get<std::string>()) << floats[i];
+        EXPECT_EQ(core::round_half_even(floats[i])->str(), want["round"][i].get<std::string>()) << floats[i];
     }
 }
 
