@@ -69,7 +69,9 @@ if [ "${1:-}" = --lock ]; then
 fi
 
 cache=$1
-key=$(cat "$lock" "$here/arm64-wine.sh" "$here/elf_patch.py" | sha256sum | cut -c1-16)
+# Raised whenever this script or elf_patch.py changes what lands in the folder.
+recipe=1
+key=$( (cat "$lock"; echo "recipe $recipe") | sha256sum | cut -c1-16)
 dir=$cache/arm64-wine-$key
 # The interpreter path must fit in the 27 bytes the programs have for it.
 interp=/tmp/.tvl-$(printf '%s' "$dir" | sha256sum | cut -c1-12)
@@ -134,6 +136,7 @@ if [ -L "$interp" ] || [ -e "$interp" ]; then
   [ -L "$interp" ] && [ "$(readlink "$interp")" = "$loader" ] ||
     { echo "$interp exists and is not the link to $loader" >&2; exit 1; }
 else
-  ln -s "$loader" "$interp" 2>/dev/null || [ "$(readlink "$interp")" = "$loader" ]
+  ln -s "$loader" "$interp" 2>/dev/null || [ "$(readlink "$interp")" = "$loader" ] ||
+    { echo "could not make the link $interp to $loader" >&2; exit 1; }
 fi
 echo "$dir/root/usr/lib/wine"
