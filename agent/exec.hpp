@@ -55,12 +55,9 @@ std::string windows_command_line(const std::vector<std::string>& argv);
 // that they are built and tested everywhere. Names are compared as the host compares
 // them there: after str.upper() for variables, after str.lower() for folders.
 
-// Whether environment names are one variable whatever their case (Path and PATH).
-#ifdef _WIN32
-inline constexpr bool ENV_NAMES_FOLD_CASE = true;
-#else
-inline constexpr bool ENV_NAMES_FOLD_CASE = false;
-#endif
+// Whether environment names are one variable whatever their case (Path and PATH): set by
+// each platform's process calls.
+extern const bool ENV_NAMES_FOLD_CASE;
 
 // PATHEXT's value when it is unset or empty, and the search path when PATH is unset.
 inline constexpr std::string_view WINDOWS_DEFAULT_PATHEXT = ".COM;.EXE;.BAT;.CMD;.VBS;.JS;.WS;.MSC";

@@ -47,6 +47,8 @@ std::vector<char*> pointers(std::vector<std::string>& items) {
 
 }  // namespace
 
+const bool ENV_NAMES_FOLD_CASE = false;
+
 std::optional<std::string> find_program(std::string_view name, std::optional<std::string_view> path_var) {
     if (name.find('/') != std::string_view::npos) {
         const std::string p(name);

@@ -82,6 +82,8 @@ struct ConsoleEventsToProgram {
 
 }  // namespace
 
+const bool ENV_NAMES_FOLD_CASE = true;
+
 std::optional<std::string> find_program(std::string_view name, std::optional<std::string_view> path_var) {
     return first_program(windows_search_order(name, path_var, own_variable(L"PATHEXT")));
 }

@@ -310,18 +310,14 @@ std::string write_report(const std::string& path, const core::Json& results, con
 
 namespace {
 
-// Whether a program named by `path` is there. On Windows the path names its program as
-// the C runtime reads it: itself when it has an ending, else with one of the endings
-// of programs.
+// Whether a program named by `path` is there: one of the files the platform tries for it
+// (on Windows the path itself when it has an ending, else with one of the endings of
+// programs) exists, or with `runnable_file` is a file this process may run.
 bool program_at(const std::string& path, bool runnable_file) {
     const core::fs::FileSystem& fs = core::fs::current();
-#ifdef _WIN32
-    for (const std::string& file : core::paths::windows_program_files(path))
-        if (runnable_file ? fs.stat(file).is_file() : core::fs::exists(file)) return true;
+    for (const std::string& file : core::paths::program_files(path))
+        if (runnable_file ? fs.stat(file).is_file() && fs.executable(file) : core::fs::exists(file)) return true;
     return false;
-#else
-    return runnable_file ? fs.stat(path).is_file() && fs.executable(path) : core::fs::exists(path);
-#endif
 }
 
 }  // namespace

@@ -66,17 +66,11 @@ ts_grammar(ts_grammar_javascript "${TS_DIR_tree_sitter_javascript}/src")
 ts_grammar(ts_grammar_python "${TS_DIR_tree_sitter_python}/src")
 ts_grammar(ts_grammar_go "${TS_DIR_tree_sitter_go}/src")
 
-if(NOT TARVELLE_WINDOWS OR TARVELLE_HOST_OBJECTS OR TARVELLE_WINDOWS_MODULES)
+if(TARVELLE_HOST)
 # The runtime and the grammars as the host imports them (tree_sitter, tree_sitter_go, ...),
-# installed beside vorlane_ast so that they are found first and a test can hide each; on
-# Windows compiled as objects only.
+# installed beside vorlane_ast so that they are found first and a test can hide each.
 function(ts_host_module name source)
-  if(TARVELLE_WINDOWS AND NOT TARVELLE_WINDOWS_MODULES)
-    tarvelle_host_objects(${name}_pymodule host/tree_sitter/${source})
-    target_include_directories(${name}_pymodule PRIVATE ${CMAKE_SOURCE_DIR})
-    return()
-  endif()
-  pybind11_add_module(${name}_pymodule host/tree_sitter/${source} ${ARGN})
+  tarvelle_python_module(${name}_pymodule host/tree_sitter/${source} ${ARGN})
   set_target_properties(${name}_pymodule PROPERTIES OUTPUT_NAME ${name})
   target_include_directories(${name}_pymodule PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name}_pymodule PRIVATE ${TARVELLE_WARNINGS})

@@ -596,6 +596,11 @@ std::vector<std::string> windows_program_files(std::string_view path) {
     return out;
 }
 
+std::vector<std::string> program_files(std::string_view path) {
+    if (NATIVE == Rules::windows) return windows_program_files(path);
+    return {std::string(path)};
+}
+
 std::optional<std::string> search_path(
     std::string_view value, std::string_view name,
     const std::function<bool(std::string_view entry, const std::string& candidate)>& accept) {

@@ -82,6 +82,9 @@ std::string expand_user(std::string_view path, Rules rules = NATIVE);
 // itself when its last part has an ending, else the path with ".com", ".exe", ".bat",
 // ".cmd".
 std::vector<std::string> windows_program_files(std::string_view path);
+// The files this platform tries for a program named by its path: windows_program_files
+// on Windows, the path alone elsewhere.
+std::vector<std::string> program_files(std::string_view path);
 
 // The one walk over a search path (the value of PATH: entries split at SEARCH_PATH_SEP,
 // an empty one kept): the first candidate, in the entries' order, for which `accept`

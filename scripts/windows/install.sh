@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the Windows lane needs (the cross compiler, the binutils,
-# Wine, the source-package tools, pybind11's headers) and the deb-src entry that
+# Wine, the source-package tools, pybind11's headers, the archive's keys that the
+# emulated Arm64 Wine's private apt configuration checks against) and the deb-src entry that
 # `apt-get source` reads: the machine's own Debian entry again, with Types: deb-src.
 # Safe to run again.
 set -euo pipefail
@@ -17,7 +18,7 @@ if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && [ ! -f "$src_list"
 fi
 
 packages=(clang-19 lld-19 llvm-19 wine wine64 dpkg-dev cmake ninja-build make g++ pkg-config
-          python3 googletest pybind11-dev xz-utils file)
+          python3 googletest pybind11-dev xz-utils file debian-archive-keyring)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The emulated Arm64 Windows the lane runs the aarch64 suites under: Debian trixie's arm64
+# Wine (wine64, wine, libwine and what they depend on, recommends left out) run by
+# trixie's qemu-user for amd64, whose qemu-aarch64 is static. Every package is fetched
+# from Debian's archive with a private apt configuration, at the version arm64-wine.lock
+# pins, its sha256 checked against the lock, and extracted into a folder of the cache:
+# nothing is installed into the system (the machine's own Wine keeps working) and no
+# binfmt handler is needed. Set up once per lock and recipe; later runs only check that
+# the short interpreter link below is in place.
+#   arm64-wine.sh CACHE    sets up (once) and prints the folder holding `wine` (runs an
+#                          Arm64 Windows program: the lane's emulator) and `wineserver`
+#   arm64-wine.sh --lock   rewrites arm64-wine.lock from the archive's current versions
+#
+# What the set-up changes in the extracted files, each for a measured reason:
+# - wine64 and wineserver64 get a short ELF interpreter path, a link under /tmp to the
+#   extracted ld-linux-aarch64.so.1 (qemu's -L would map / into the extracted root, and
+#   Wine would lose its drive Z:);
+# - `wine` and `wineserver` beside them are scripts that start them through qemu with
+#   argv[0] kept: Wine starts its children through its own argv[0], so they come back
+#   through the script;
+# - usr/share/wine/wine -> . lets wineserver find its NLS tables from its own folder;
+# - the CPU model is neoverse-n1: Wine's assembly entry points have no BTI landing pads
+#   though its libraries are marked for BTI, so on a BTI CPU the first call faults;
+# - one instruction of the unix ntdll.so: the thread-abort path loads the frame's
+#   previous-frame field (0x110) where it means its syscall CFA (0x118), so ending a thread
+#   that runs user code (TerminateThread, ExitProcess beside a busy thread) kills the
+#   process. The bytes must occur exactly once, or the set-up stops.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+lock=$here/arm64-wine.lock
+suite="http://deb.debian.org/debian trixie main"
+roots=(wine64:arm64 wine:arm64 libwine:arm64)
+emulator=qemu-user:amd64
+ntdll_old=218840f93d0003d1   # ldr x1, [x1, #0x110]; sub x29, x1, #0xc0
+ntdll_new=218c40f93d0003d1   # ldr x1, [x1, #0x118]; sub x29, x1, #0xc0
+
+apt_config() {  # apt_config DIR: a private apt state in DIR; sets the array $apt
+  local dir=$1
+  mkdir -p "$dir/etc/apt/sources.list.d" "$dir/etc/apt/preferences.d" "$dir/state/lists/partial" \
+           "$dir/cache/archives/partial"
+  echo "deb [arch=arm64,amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $suite" \
+    >"$dir/etc/apt/sources.list"
+  : >"$dir/state/status"
+  apt=(-o Dir::Etc="$dir/etc/apt" -o Dir::State="$dir/state" -o Dir::State::status="$dir/state/status"
+       -o Dir::Cache="$dir/cache" -o APT::Architecture=arm64 -o APT::Architectures::=arm64
+       -o APT::Architectures::=amd64 -o APT::Install-Recommends=false -o Debug::NoLocking=true
+       -o APT::Sandbox::User=root -o Acquire::Check-Valid-Until=false)
+  apt-get "${apt[@]}" -qq update
+}
+
+if [ "${1:-}" = --lock ]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelle-arm64-lock.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  apt_config "$work/apt"
+  mapfile -t specs < <(apt-get "${apt[@]}" -s install "${roots[@]}" |
+    sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) [^[]*\[\([a-z0-9]*\)\].*/\1:\3=\2/p')
+  specs+=("$emulator=$(apt-cache "${apt[@]}" policy "$emulator" | sed -n 's/^ *Candidate: //p')")
+  {
+    echo "# Debian packages of the emulated Arm64 Wine (arm64-wine.sh), from: $suite"
+    echo "# name:architecture version sha256. Rewrite with: bash scripts/windows/arm64-wine.sh --lock"
+    apt-cache "${apt[@]}" show "${specs[@]}" |
+      awk '/^Package: /{p=$2} /^Architecture: /{a=$2} /^Version: /{v=$2} /^SHA256: /{print p ":" a, v, $2}' |
+      sort
+  } >"$lock.new"
+  [ "$(grep -vc '^#' "$lock.new")" -eq "${#specs[@]}" ] || { echo "not every package has a record" >&2; exit 1; }
+  mv "$lock.new" "$lock"
+  echo "$lock: ${#specs[@]} packages" >&2
+  exit 0
+fi
+
+cache=$1
+# Raised whenever this script or elf_patch.py changes what lands in the folder.
+recipe=1
+key=$( (cat "$lock"; echo "recipe $recipe") | sha256sum | cut -c1-16)
+dir=$cache/arm64-wine-$key
+# The interpreter path must fit in the 27 bytes the programs have for it.
+interp=/tmp/.tvl-$(printf '%s' "$dir" | sha256sum | cut -c1-12)
+loader=$dir/root/usr/lib/aarch64-linux-gnu/ld-linux-aarch64.so.1
+
+if [ ! -e "$dir/.done" ]; then
+  start=$SECONDS
+  jobs=${TARVELLE_JOBS:-$(nproc)}
+  partial=$dir.partial
+  rm -rf "$partial"
+  mkdir -p "$partial/root" "$cache/arm64-wine-debs"
+  apt_config "$cache/arm64-wine-apt"
+  mapfile -t pins < <(grep -v '^#' "$lock")
+  specs=()
+  for pin in "${pins[@]}"; do
+    read -r name ver _ <<<"$pin"
+    specs+=("$name=$ver")
+  done
+  echo "arm64 Wine: fetching ${#specs[@]} packages" >&2
+  (cd "$cache/arm64-wine-debs" && apt-get "${apt[@]}" -qq download "${specs[@]}" >/dev/null) || {
+    echo "could not fetch the pinned packages: if the archive moved on, rewrite the lock" \
+         "(bash scripts/windows/arm64-wine.sh --lock) and check the lane again" >&2
+    exit 1
+  }
+  debs=()
+  for pin in "${pins[@]}"; do
+    read -r name ver sum <<<"$pin"
+    deb=$cache/arm64-wine-debs/${name%%:*}_${ver//:/%3a}_${name##*:}.deb
+    [ "$(sha256sum <"$deb" | cut -d' ' -f1)" = "$sum" ] || { echo "$deb: sha256 differs from the lock" >&2; exit 1; }
+    debs+=("$deb")
+  done
+  echo "arm64 Wine: extracting" >&2
+  printf '%s\0' "${debs[@]}" |
+    xargs -0 -n 16 -P "$jobs" sh -c 'for d; do dpkg-deb -x "$d" "$0" || exit 255; done' "$partial/root"
+
+  r=$partial/root
+  wine_dir=$r/usr/lib/wine
+  for program in wine64 wineserver64; do
+    python3 "$here/elf_patch.py" interp "$wine_dir/$program" "$interp"
+  done
+  python3 "$here/elf_patch.py" bytes "$r/usr/lib/aarch64-linux-gnu/wine/aarch64-unix/ntdll.so" \
+    "$ntdll_old" "$ntdll_new"
+  ln -sfn . "$r/usr/share/wine/wine"
+  final=$dir/root
+  for program in wine wineserver; do
+    cat >"$wine_dir/$program" <<EOF
+#!/bin/sh
+# Runs the arm64 ${program}64 under qemu (arm64-wine.sh).
+export LD_LIBRARY_PATH=$final/usr/lib/aarch64-linux-gnu QEMU_CPU=neoverse-n1
+exec $final/usr/bin/qemu-aarch64 -0 "\$0" $final/usr/lib/wine/${program}64 "\$@"
+EOF
+    chmod +x "$wine_dir/$program"
+  done
+  touch "$partial/.done"
+  rm -rf "$dir"
+  mv "$partial" "$dir"
+  echo "arm64 Wine set up in $((SECONDS - start)) s" >&2
+fi
+
+# The short interpreter path: made where missing, refused where it names anything else.
+if [ -L "$interp" ] || [ -e "$interp" ]; then
+  [ -L "$interp" ] && [ "$(readlink "$interp")" = "$loader" ] ||
+    { echo "$interp exists and is not the link to $loader" >&2; exit 1; }
+else
+  ln -s "$loader" "$interp" 2>/dev/null || [ "$(readlink "$interp")" = "$loader" ] ||
+    { echo "could not make the link $interp to $loader" >&2; exit 1; }
+fi
+echo "$dir/root/usr/lib/wine"
