@@ -630,9 +630,15 @@ public:
         return 0;
     }
 
-    // map_file keeps the default (a read): a file mapped into memory cannot be replaced
-    // or removed on Windows while the mapping lives, and the libraries rewrite the files
-    // they load.
+    // A read, not a mapping: a file mapped into memory cannot be replaced or removed on
+    // Windows while the mapping lives, and the libraries rewrite the files they load. A
+    // folder gives EACCES, as opening one does here.
+    int map_file(const std::string& path, FileBytes& out) const override {
+        std::string data;
+        if (const int err = read_regular_file(path, data, kNoBound)) return err == EISDIR ? EACCES : err;
+        out.hold(std::move(data));
+        return 0;
+    }
 
 private:
     // Reads the regular file open at `h`, of `size` bytes at the open, within

@@ -137,7 +137,7 @@ TEST_F(Disk, ARegularFileIsReadWithinItsBound) {
     ASSERT_EQ(disk.map_file(at("f.bin"), mapped), 0);
     EXPECT_TRUE(mapped.bytes() == data);
     fs::FileBytes none;
-    EXPECT_EQ(disk.map_file(dir, none), EISDIR);
+    EXPECT_EQ(disk.map_file(dir, none), kit::windows() ? EACCES : EISDIR);  // as opening one does
 }
 
 // A tree deeper than the 260 characters of a plain Windows path, made, written, listed and
