@@ -28,7 +28,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 lock=$here/arm64-wine.lock
-suite="http://deb.debian.org/debian trixie main"
+# The archive is the one the machine's own Debian entry names (its first URI), at trixie.
+archive=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+[ -n "$archive" ] || { echo "no Debian archive named in /etc/apt/sources.list.d/debian.sources" >&2; exit 1; }
+suite="$archive trixie main"
 roots=(wine64:arm64 wine:arm64 libwine:arm64)
 emulator=qemu-user:amd64
 ntdll_old=218840f93d0003d1   # ldr x1, [x1, #0x110]; sub x29, x1, #0xc0
@@ -56,7 +59,7 @@ if [ "${1:-}" = --lock ]; then
     sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) [^[]*\[\([a-z0-9]*\)\].*/\1:\3=\2/p')
   specs+=("$emulator=$(apt-cache "${apt[@]}" policy "$emulator" | sed -n 's/^ *Candidate: //p')")
   {
-    echo "# Debian packages of the emulated Arm64 Wine (arm64-wine.sh), from: $suite"
+    echo "# Debian packages of the emulated Arm64 Wine (arm64-wine.sh), from the machine's Debian archive: trixie main"
     echo "# name:architecture version sha256. Rewrite with: bash scripts/windows/arm64-wine.sh --lock"
     apt-cache "${apt[@]}" show "${specs[@]}" |
       awk '/^Package: /{p=$2} /^Architecture: /{a=$2} /^Version: /{v=$2} /^SHA256: /{print p ":" a, v, $2}' |
