@@ -299,10 +299,7 @@ std::string report_json(const core::Json& results, const CycleList* cycles) {
 std::string write_report(const std::string& path, const core::Json& results, const CycleList* cycles,
                          const std::string& within) {
     core::fs::check_output(path, within);
-    if (within.empty())
-        core::fs::make_dirs(core::paths::parent(path));
-    else
-        core::fs::make_dirs(core::paths::parent(path), within);
+    core::fs::make_dirs(core::paths::parent(path), within);
     const std::string text = report_json(results, cycles);
     core::fs::replace_text(path, text, nullptr, within);
     return text;

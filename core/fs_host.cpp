@@ -86,7 +86,7 @@ void check_output(const std::string& path, const std::string& within) {
 
 void make_dirs(const std::string& path, const std::string& within) {
     // The folder that the output would go in is the one checked: `path` itself here.
-    check_output(paths::join(path, "x"), within);
+    if (!within.empty()) check_output(paths::join(path, "x"), within);
     make_dirs(path);
 }
 

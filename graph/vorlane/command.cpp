@@ -28,10 +28,7 @@ std::string run(std::string_view root_arg, std::string_view out_arg, const core:
     const std::string out_dir = paths::parent(out_path);
     const std::string idx_path = paths::join(out_dir, core::names::SYMBOL_INDEX_FILE);
     for (const std::string* p : {&out_path, &idx_path}) core::fs::check_output(*p, within);
-    if (within.empty())
-        core::fs::make_dirs(out_dir);
-    else
-        core::fs::make_dirs(out_dir, within);
+    core::fs::make_dirs(out_dir, within);
 
     // The run's own output is no part of the project, even when it lies inside it:
     // otherwise every run would read the graph of the one before. An output of the

@@ -139,10 +139,7 @@ void main_command(py::handle module) {
         // Every output is checked before the first folder is made.
         core::fs::check_output(out, within);
         core::fs::check_output(comparing ? regex_out : paths::join(folder, core::names::SYMBOL_INDEX_FILE), within);
-        if (within.empty())
-            core::fs::make_dirs(folder);
-        else
-            core::fs::make_dirs(folder, within);
+        core::fs::make_dirs(folder, within);
     });
     if (comparing) {
         struct Scope {
