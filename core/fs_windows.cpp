@@ -353,29 +353,13 @@ int write_all(HANDLE h, std::string_view data, const StopFlag* stop = nullptr) {
     return 0;
 }
 
-// The system's final name of an open file or folder ("\\?\C:\..."): links, junctions
-// and letter case as they are; 0 or the errno.
-int final_name(HANDLE h, std::wstring& out) {
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
-                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return last_error();
-        if (n < buf.size()) {
-            buf.resize(n);
-            out = std::move(buf);
-            return 0;
-        }
-        buf.resize(n);  // the size needed, its terminating NUL included
-    }
-}
-
-// The final name of the folder at `path`, opened with links and junctions followed.
+// The system's final name of the folder at `path` (wide::final_path_name), opened with
+// links and junctions followed; 0 or the errno.
 int final_folder_name(const std::wstring& path, std::wstring& out) {
     Handle h(
         open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS));
     if (!h.valid()) return last_error();
-    return final_name(h.get(), out);
+    return wide::final_path_name(h.get(), out) ? 0 : last_error();
 }
 
 // The system's path of a command's own output at `path` when the folder it goes in

@@ -35,19 +35,11 @@ std::optional<std::string> final_name(const std::string& path, DWORD& error) {
         error = ::GetLastError();
         return std::nullopt;
     }
-    std::wstring buf(MAX_PATH, L'\0');
-    while (true) {
-        const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-        if (n == 0) {
-            error = ::GetLastError();
-            ::CloseHandle(h);
-            return std::nullopt;
-        }
-        if (n < buf.size()) {
-            buf.resize(n);
-            break;
-        }
-        buf.resize(n);  // the size needed, its terminating NUL included
+    std::wstring buf;
+    if (!wide::final_path_name(h, buf)) {
+        error = ::GetLastError();
+        ::CloseHandle(h);
+        return std::nullopt;
     }
     ::CloseHandle(h);
     error = 0;

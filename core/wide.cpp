@@ -3,6 +3,10 @@
 
 #include "core/wide.hpp"
 
+#include <windows.h>
+
+#include <utility>
+
 namespace core::wide {
 
 namespace {
@@ -82,6 +86,20 @@ std::string to_text(std::wstring_view units) {
         put_utf8(out, u);
     }
     return out;
+}
+
+bool final_path_name(void* handle, std::wstring& out) {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(handle, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
+        if (n == 0) return false;
+        if (n < buf.size()) {
+            buf.resize(n);
+            out = std::move(buf);
+            return true;
+        }
+        buf.resize(n);  // the size needed, its terminating NUL included
+    }
 }
 
 }  // namespace core::wide

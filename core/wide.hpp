@@ -15,6 +15,11 @@ namespace core::wide {
 std::wstring from_text(std::string_view text);
 std::string to_text(std::wstring_view units);
 
+// The name the system gives an open file or folder (a HANDLE): "\\?\C:\...", links,
+// junctions and letter case as they are. False on failure, the system's error then left
+// for GetLastError.
+bool final_path_name(void* handle, std::wstring& out);
+
 }  // namespace core::wide
 
 #endif  // _WIN32
