@@ -43,9 +43,11 @@ struct DirEntry {
     Type type = Type::Unknown;
 };
 
-// A whole file's bytes for reading, held for the object's lifetime: mapped into memory
-// where the platform allows (no copy, which on a graph file of tens of megabytes is a
-// sixth of the time to load it), else read.
+// A whole file's bytes for reading, held for the object's lifetime: read into pages of
+// their own where the platform allows (no zero-filling pass of the buffer, and the reads
+// of a large file at once, which keeps a graph file of hundreds of megabytes as quick to
+// load as a mapping of it), else into a string. Never a mapping of the file itself: its
+// pages vanish when another process cuts the file short, and the reader dies of SIGBUS.
 class FileBytes {
 public:
     FileBytes() = default;
@@ -56,7 +58,8 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
     std::string_view bytes() const { return view_; }
 
-    // For the file systems that fill it: bytes read, or mapped bytes with what unmaps them.
+    // For the file systems that fill it: a string read, or bytes in memory of their own
+    // with what gives that memory back.
     void hold(std::string data) {
         copy_ = std::move(data);
         view_ = copy_;
@@ -157,8 +160,9 @@ public:
     static constexpr std::size_t kUnsizedReadCeiling = std::size_t{32} << 20;
     static constexpr std::size_t kNoBound = static_cast<std::size_t>(-1);
     virtual int read_regular_file(const std::string& path, std::string& out, std::size_t most = kNoBound) const;
-    // read_regular_file's content into `out` (filled once), mapped where the platform
-    // allows. Default: read_regular_file.
+    // read_regular_file's content into `out` (filled once), read as FileBytes says. A
+    // file cut short while it is read gives the bytes the reads got. Default:
+    // read_regular_file.
     virtual int map_file(const std::string& path, FileBytes& out) const;
     // Whether this process may run the file at `path`. Default: false.
     virtual bool executable(const std::string& path) const;

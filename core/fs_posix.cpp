@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "core/fs.hpp"
+#include "core/parallel.hpp"
 #include "core/paths.hpp"
 
 namespace core::fs {
@@ -377,17 +378,28 @@ public:
         return 0;
     }
 
+    // Read, not mapped: the pages of a file mapping vanish when another process cuts the
+    // file short (a rewrite in place, a copy over it), and the reader then dies of SIGBUS.
+    // The bytes go into fresh pages of their own, which cost no zero-filling pass of ours.
+    // A file cut short while read gives the bytes the reads got; one that grows is read
+    // up to its size at the open.
     int map_file(const std::string& path, FileBytes& out) const override {
         struct stat st;
         const int fd = open_regular(path, st);
         if (fd < 0) return -fd;
         if (st.st_size > 0) {
             const auto size = static_cast<std::size_t>(st.st_size);
-            // Populated at once: one pass of the kernel instead of a fault per page.
-            void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p != MAP_FAILED) {
+                char* buffer = static_cast<char*>(p);
+                std::size_t used = 0;
+                const int err = read_pieces(fd, buffer, size, used);
                 ::close(fd);
-                out.hold(std::string_view(static_cast<const char*>(p), size), [p, size] { ::munmap(p, size); });
+                if (err != 0) {
+                    ::munmap(p, size);
+                    return err;
+                }
+                out.hold(std::string_view(buffer, used), [p, size] { ::munmap(p, size); });
                 return 0;
             }
         }
@@ -451,6 +463,39 @@ private:
         });
         ::close(fd);
         return err;
+    }
+
+    // Reads the first `size` bytes of the file open at `fd` into `buffer`, in pieces read
+    // at once on the work's threads (a copy out of the page cache runs at a few GB/s per
+    // thread); `used` is where the bytes end, short of `size` when the file was cut short
+    // meanwhile. 0 or the errno of a failed read.
+    static int read_pieces(int fd, char* buffer, std::size_t size, std::size_t& used) {
+        constexpr std::size_t kPiece = std::size_t{8} << 20;
+        const std::size_t count = (size + kPiece - 1) / kPiece;
+        std::vector<std::size_t> got(count, 0);
+        std::vector<int> errs(count, 0);
+        parallel_for_each(count, threads_for(size, 4 * kPiece), [&](std::size_t i) {
+            const std::size_t start = i * kPiece, want = std::min(kPiece, size - start);
+            while (got[i] < want) {
+                const ssize_t n = ::pread(fd, buffer + start + got[i], want - got[i],
+                                          static_cast<off_t>(start + got[i]));
+                if (n > 0) {
+                    got[i] += static_cast<std::size_t>(n);
+                } else if (n == 0) {
+                    break;
+                } else if (errno != EINTR) {
+                    errs[i] = errno;
+                    break;
+                }
+            }
+        });
+        used = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (errs[i] != 0) return errs[i];
+            used += got[i];
+            if (got[i] < std::min(kPiece, size - i * kPiece)) break;  // the file ends here
+        }
+        return 0;
     }
 
     // Reads the open file to its end into `out`, then closes it; 0 or the errno.

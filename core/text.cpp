@@ -2,9 +2,13 @@
 // Case mapping and the case classes live in text_case.cpp (they need ICU).
 #include "core/text.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
+
+#include "core/parallel.hpp"
 
 namespace core {
 
@@ -183,9 +187,9 @@ std::string decode_text_mode(std::string_view bytes) {
     return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    const uchar* p = bytes_of(bytes);
-    const uchar* const end = p + bytes.size();
+namespace {
+
+bool valid_utf8_run(const uchar* p, const uchar* const end) {
     while ((p = skip_ascii(p, end)) < end) {
         std::size_t bad = 0;
         const std::size_t n = seq_len(p, end, false, bad);
@@ -193,6 +197,33 @@ bool is_valid_utf8(std::string_view bytes) {
         p += n;
     }
     return true;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    const uchar* const begin = bytes_of(bytes);
+    const uchar* const end = begin + bytes.size();
+    // A large text (a graph file of hundreds of megabytes) is checked in pieces at once.
+    // Each piece starts at a byte that begins a sequence, so no sequence of a valid text
+    // crosses into the next piece and the pieces are checked apart; four continuation
+    // bytes in a row are invalid, wherever they stand.
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    if (bytes.size() < 4 * kPiece) return valid_utf8_run(begin, end);
+    std::vector<const uchar*> starts;
+    for (const uchar* at = begin; at < end; at += kPiece) {
+        const uchar* s = at;
+        while (s < end && s < at + 4 && (*s & 0xC0) == 0x80) ++s;
+        if (s == at + 4) return false;
+        starts.push_back(s);
+    }
+    starts.push_back(end);
+    std::atomic<bool> valid{true};
+    parallel_for_each(starts.size() - 1, threads_for(bytes.size(), 4 * kPiece), [&](std::size_t i) {
+        if (valid.load(std::memory_order_relaxed) && !valid_utf8_run(starts[i], starts[i + 1]))
+            valid.store(false, std::memory_order_relaxed);
+    });
+    return valid.load();
 }
 
 char32_t next_cp_multibyte(std::string_view s, std::size_t& pos) {

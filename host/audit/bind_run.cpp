@@ -1,6 +1,7 @@
 // Score, roadmap, report, context file, the audit run and the command.
 #include <cerrno>
 #include <future>
+#include <system_error>
 
 #include "agent/exec.hpp"
 #include "audit/context_file.hpp"
@@ -84,24 +85,34 @@ core::Json run_audit_released(const std::string& root, audit::CycleList& cycles)
 // host values (as long as the checks themselves on a large graph) holds the lock in this
 // thread while the checks run on another; their progress lines wait for the lock. An
 // interrupt ends the checks between files and between checks once the conversion is
-// done.
+// done. With no thread to spare, the conversion and then the checks run on this thread.
 py::dict run_audit_dict(const std::string& root) {
     const core::Json graph = load_usable_graph(root);
     core::Json results;
     audit::CycleList cycles;
     core::StopFlag stop;
-    std::future<void> checks = std::async(
-        std::launch::async, [&] { results = audit::run_checks(graph, root, report_progress, &stop, &cycles); });
+    const auto checks_with = [&](const core::StopFlag& s) {
+        results = audit::run_checks(graph, root, report_progress, &s, &cycles);
+    };
     py::object host_graph;
+    std::future<void> checks;
     try {
+        checks = std::async(std::launch::async, [&] { checks_with(stop); });
+    } catch (const std::system_error&) {
         host_graph = graph_to_py(graph);
-    } catch (...) {
-        stop.request();
-        py::gil_scoped_release unlocked;
-        checks.wait();
-        throw;
+        host::run_interruptible(checks_with);
     }
-    host::wait_interruptible(checks, stop);
+    if (checks.valid()) {
+        try {
+            host_graph = graph_to_py(graph);
+        } catch (...) {
+            stop.request();
+            py::gil_scoped_release unlocked;
+            checks.wait();
+            throw;
+        }
+        host::wait_interruptible(checks, stop);
+    }
     py::dict out;
     out["_graph"] = std::move(host_graph);
     for (const auto& [k, v] : results.items()) out[to_str(k)] = k == "circular_deps" ? cycles_to_py(cycles) : to_py(v);

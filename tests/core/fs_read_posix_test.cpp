@@ -93,4 +93,14 @@ TEST_F(HostCalls, AFileWithoutASizeIsReadToItsEndWithinTheBound) {
     EXPECT_EQ(mapped.bytes().substr(0, 5), "Name:");
 }
 
+// A large file is read in pieces at once, whole and in order.
+TEST_F(HostCalls, ALargeFileIsReadWholeThroughItsPieces) {
+    std::string data(70 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    ASSERT_TRUE(kit::write_file(at("large.txt"), data));
+    fs::FileBytes bytes;
+    ASSERT_EQ(fs::disk().map_file(at("large.txt"), bytes), 0);
+    EXPECT_TRUE(bytes.bytes() == data);
+}
+
 }  // namespace

@@ -145,6 +145,32 @@ TEST(Decode, AgreesWithHostTextModeAndStrictDecoder) {
     }
 }
 
+// A text of tens of megabytes is checked in pieces at once: a sequence across a piece's
+// edge, a run of continuation bytes there and a fault in the last piece are all seen.
+TEST(Decode, ALargeTextIsCheckedAcrossItsPieces) {
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    struct Case {
+        std::size_t at;
+        std::string bytes;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {kPiece - 1, "\xE2\x82\xAC", true},                 // a euro sign across the first edge
+        {2 * kPiece - 2, "\xF0\x9F\x98\x80", true},         // four bytes across the second
+        {kPiece, "\x82\xAC", false},                         // continuation bytes at an edge
+        {kPiece, "\x80\x80\x80\x80\x80", false},             // more of them than a sequence has
+        {kPiece - 1, "\xE2\x82", false},                     // a sequence cut short at an edge
+        {5 * kPiece - 1, "\xFF", false},                      // a fault at the very end
+        {3 * kPiece + 12345, "\xC0\xAF", false},             // an overlong form in a middle piece
+    };
+    for (const Case& c : cases) {
+        std::string text(5 * kPiece, 'a');
+        text.replace(c.at, c.bytes.size(), c.bytes);
+        text.resize(5 * kPiece);
+        EXPECT_EQ(core::is_valid_utf8(text), c.valid) << c.at;
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // Code points
 
