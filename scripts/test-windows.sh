@@ -21,6 +21,12 @@ jobs=${TARVELLE_JOBS:-$(nproc)}
 export TARVELLE_JOBS=$jobs
 start=$SECONDS
 
+# One lane at a time installs and sets up the cache (two would run apt at once and build
+# the same sysroot folder at once); a lane that waited finds it done. Released before the
+# builds.
+mkdir -p "$cache"
+exec {setup_lock}>"$cache/setup.flock"
+flock -n "$setup_lock" || { echo "waiting for another lane's set-up of $cache" >&2; flock "$setup_lock"; }
 bash scripts/windows/install.sh
 key=$(bash scripts/windows/sources.sh "$cache/sources")
 root=$cache/$key
@@ -36,6 +42,7 @@ done
 python_include=$(bash scripts/windows/python-headers.sh "$cache/sources" "$cache")
 # The emulated Arm64 Wine (Debian's arm64 Wine under qemu), set up once into the cache.
 arm64_wine=$(bash scripts/windows/arm64-wine.sh "$cache")
+exec {setup_lock}>&-
 echo "sysroots and the Arm64 Wine ready after $((SECONDS - start)) s" >&2
 
 python=$(python3 -c "import sys; print(sys.executable)")

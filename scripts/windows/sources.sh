@@ -7,20 +7,24 @@
 # other versions the deb-src entry lists (a security update may list a version its mirror
 # does not hold). It also fetches python3.11, whose headers the lane compiles host/
 # against (python-headers.sh unpacks them); they go into no sysroot, so its version is
-# not part of the key but written to DIR/python3.11.version.
+# not part of the key but written to DIR/python3.11.version. apt-get itself tells the files
+# it holds: it checks their sha256 against the signed index and fetches only what is
+# missing or wrong (a run cut short leaves a .dsc beside a half-written tarball), so a
+# later run needs no network. Two runs at once on DIR take turns (flock on DIR/.flock).
 #   sources.sh DIR
 set -euo pipefail
 dir=$1
 mkdir -p "$dir"
 cd "$dir"
+exec {held}>.flock
+flock -n "$held" || { echo "sources: waiting for another fetch into $dir" >&2; flock "$held"; }
 # Raised whenever the recipe in these scripts changes what lands in the cache.
 recipe=1
 key="r$recipe"
 fetch() {  # fetch PACKAGE: fetches its source once; sets $got to the version fetched
   got=""
   for ver in $(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -u -r -V); do
-    if ls "${1}_${ver#*:}.dsc" >/dev/null 2>&1 ||
-       apt-get source --download-only -qq "$1=$ver" >/dev/null 2>&1; then
+    if apt-get source --download-only -qq "$1=$ver" >/dev/null 2>&1; then
       got=$ver
       break
     fi
