@@ -145,11 +145,15 @@ class WrittenInPlaceTest(Tree):
             return [], []
         # Root keeps its user but runs with no capability, as any other user does: the
         # folder's owner may not write in it either. (Another user could not reach an
-        # interpreter kept under /root.)
+        # interpreter that lives in root's home.)
         setpriv = shutil.which("setpriv")
         if not setpriv:
             self.skipTest("setpriv is not installed")
-        return [setpriv, "--inh-caps=-all", "--ambient-caps=-all", "--bounding-set=-all", "--"], []
+        wrapper = [setpriv, "--inh-caps=-all", "--ambient-caps=-all", "--bounding-set=-all", "--"]
+        r = subprocess.run([*wrapper, "true"], capture_output=True, text=True)
+        if r.returncode != 0:
+            self.skipTest(f"the capabilities may not be dropped here: {r.stderr.strip()}")
+        return wrapper, []
 
     def bind_mount(self, data):
         volume = self.tmp / "volume.json"
