@@ -126,6 +126,14 @@ public:
     // replaced by the new file and what a link named stays untouched. The folder is
     // opened once checked and the new file made and renamed inside it, so that nothing
     // put on the way meanwhile can lead the write elsewhere.
+    //
+    // With `within` and Replacement::in_place, a regular file at the name is kept and
+    // written in place instead (truncated, then written), as write_file does: its other
+    // names (hard links, a file mounted there) see the new content, and a folder where
+    // new files may not be made still has it written. It is opened in the checked
+    // folder without following a link at its name, and looked at before the open and
+    // again once opened; anything else at the name (a link, a FIFO, a device) is
+    // replaced as above, and a missing file is made as above.
     int replace_file(const std::string& path, std::string_view data, const StopFlag* stop,
                      const std::string& within = {}) const {
         std::size_t failed = 0;
@@ -140,7 +148,8 @@ public:
     struct Replacement {
         std::string path;
         std::string_view data;
-        std::string within;  // empty: the path is the user's, followed as it leads
+        std::string within;     // empty: the path is the user's, followed as it leads
+        bool in_place = false;  // with `within`: a regular file at the name is written in place
     };
     virtual int replace_files(const std::vector<Replacement>& files, const StopFlag* stop, std::size_t& failed) const;
     // The content of a regular file (links followed), read without waiting and within a
@@ -241,8 +250,9 @@ std::string read_whole(const std::string& path);
 // there) throws core::Stopped. A block device at a path (or at the end of its links)
 // is never written: core::UnsafeOutput. With `within`, the files are the command's own
 // outputs in that tree: check_output's refusal first, then FileSystem::Replacement's
-// rule (a link, FIFO or device at the file replaced, not followed).
-void write_text(const std::string& path, std::string_view text);
+// rule (a link, FIFO or device at the file replaced, not followed); write_text with
+// `within` writes a regular file there in place all the same (Replacement::in_place).
+void write_text(const std::string& path, std::string_view text, const std::string& within = {});
 void replace_text(const std::string& path, std::string_view text, const StopFlag* stop = nullptr,
                   const std::string& within = {});
 // replace_text for files that belong together (FileSystem::replace_files): `files` holds

@@ -96,11 +96,15 @@ std::string read_whole(const std::string& path) {
     return out;
 }
 
-void write_text(const std::string& path, std::string_view text) {
+void write_text(const std::string& path, std::string_view text, const std::string& within) {
     if (has_nul(path)) throw OsError(EINVAL, path);
-    refuse_block_device(path);
+    check_output(path, within);
     std::string buf;
-    if (const int err = current().write_file(path, native_text(text, buf))) throw OsError(err, path);
+    const std::string_view data = native_text(text, buf);
+    std::size_t failed = 0;
+    const int err = within.empty() ? current().write_file(path, data)
+                                   : current().replace_files({{path, data, within, true}}, nullptr, failed);
+    if (err) throw OsError(err, path);
 }
 
 void replace_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const StopFlag* stop,

@@ -137,9 +137,11 @@ private:
 
 // An output of a replacement, in the platform's bytes: the folder it is in (AT_FDCWD:
 // the names below are whole paths), its name there, and its new file's name there and
-// as a whole path (for the signal handler). The folder is closed with it.
+// as a whole path (for the signal handler). The folder is closed with it, and so is the
+// file when it is written in place through `file`.
 struct Output {
     int dir = AT_FDCWD;
+    int file = -1;  // the regular file at the name, opened to be written in place
     std::string name, tmp, tmp_path;
     bool follow = true;  // whether a link at the name leads to the file replaced
     bool in_place = false;
@@ -148,6 +150,7 @@ struct Output {
     Output& operator=(const Output&) = delete;
     ~Output() {
         if (dir >= 0) ::close(dir);
+        if (file >= 0) ::close(file);
     }
     // Removes the new file, if any.
     void drop() {
@@ -231,6 +234,36 @@ int open_inside(const std::string& path, const std::string& within, Output& out,
     out.name = fs_encode(paths::name(path));
     out.follow = false;
     return 0;
+}
+
+// For an output written in place (Replacement::in_place), once open_inside has opened
+// its folder: the regular file at its name opened there for writing into `out.file`,
+// a link at the name not followed. Anything else there (a link, a FIFO, a device, a
+// folder) or nothing is left to the replacement: 0 and no file opened. The name is
+// looked at before the open, which on a device could itself do something, and the file
+// again once opened (without waiting, should a FIFO have taken the name meanwhile).
+int open_in_place(Output& out) {
+    struct stat st;
+    if (::fstatat(out.dir, out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode)) return 0;
+    const int fd = ::openat(out.dir, out.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ELOOP ? 0 : errno;
+    const int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (err != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return err;
+    }
+    (void)::fcntl(fd, F_SETFL, 0);  // plain writes from here on
+    out.file = fd;
+    out.in_place = true;
+    return 0;
+}
+
+// Truncates the file open at `fd`, writes `data` into it and closes it; 0 or the errno.
+int rewrite(int fd, std::string_view data) {
+    int err = ::ftruncate(fd, 0) != 0 ? errno : write_all(fd, data);
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
 }
 
 class Posix final : public FileSystem {
@@ -326,7 +359,8 @@ public:
         // Each output and, for a regular or missing file, the new file beside it;
         // anything else at the end of a user's path (a character device, a FIFO, a
         // socket, a directory) is written in place at the end, as a plain write would: a
-        // rename would put a regular file where the device was.
+        // rename would put a regular file where the device was. A command's own output
+        // written in place keeps its regular file open until then instead.
         std::vector<Output> outputs(files.size());
         const TemporaryFileWatch watch;
         const auto drop = [&](std::size_t from) {
@@ -340,6 +374,7 @@ public:
             if (!files[i].within.empty()) {
                 err = open_inside(files[i].path, files[i].within, out, folder);
                 base = paths::name(files[i].path);
+                if (err == 0 && files[i].in_place) err = open_in_place(out);
             } else {
                 std::string target;
                 err = follow_links(files[i].path, target);
@@ -365,9 +400,15 @@ public:
         for (std::size_t i = 0; i < files.size(); ++i) {
             failed = i;
             Output& out = outputs[i];
-            const int err = out.in_place ? write_opened(out.name, files[i].data, O_TRUNC)
-                            : ::renameat(out.dir, out.tmp.c_str(), out.dir, out.name.c_str()) != 0 ? errno
-                                                                                                   : 0;
+            int err = 0;
+            if (out.file >= 0) {
+                err = rewrite(out.file, files[i].data);
+                out.file = -1;
+            } else if (out.in_place) {
+                err = write_opened(out.name, files[i].data, O_TRUNC);
+            } else if (::renameat(out.dir, out.tmp.c_str(), out.dir, out.name.c_str()) != 0) {
+                err = errno;
+            }
             if (err != 0) {
                 drop(i);
                 return err;

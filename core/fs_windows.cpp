@@ -518,11 +518,12 @@ public:
         // itself) and, for a regular or missing one, the new file beside it, held open
         // until the renames; anything else at the end of a user's path (a device, a
         // directory) is written in place at the end, as a plain write would: a rename
-        // would put a regular file where the device was.
+        // would put a regular file where the device was. A command's own output written
+        // in place holds its regular file open until then instead.
         struct Staged {
             std::wstring target, tmp;
-            Handle h;
-            bool marked = false, in_place = false;
+            Handle h;  // the new file, or the regular file written in place (`rewrite`)
+            bool marked = false, in_place = false, rewrite = false;
             // Removes the new file: closing a marked one does.
             void drop() {
                 if (tmp.empty()) return;
@@ -541,6 +542,8 @@ public:
             int err = 0;
             if (!files[i].within.empty()) {
                 err = path_inside(files[i].path, files[i].within, s.target);
+                if (err == 0 && files[i].in_place) err = open_in_place(s.target, s.h, s.rewrite);
+                s.in_place = s.rewrite;
             } else {
                 std::string target;
                 err = follow_links(files[i].path, target);
@@ -563,7 +566,9 @@ public:
             failed = i;
             Staged& s = staged[i];
             int err = 0;
-            if (s.in_place) {
+            if (s.rewrite) {
+                err = rewrite(s.h, files[i].data);
+            } else if (s.in_place) {
                 err = write_opened(s.target, files[i].data);
             } else if (s.marked) {
                 // Renamed by its handle while it is open, its mark taken back only just
@@ -662,6 +667,39 @@ private:
         }
         out.resize(used);
         return h.close();
+    }
+
+    // For a command's own output written in place (Replacement::in_place): the regular
+    // file at `target` opened for writing into `h`, a reparse point at the name opened
+    // itself rather than followed, and `opened` set. Anything else there (a link, a
+    // junction, a device, a folder) or nothing is left to the replacement: 0 and nothing
+    // opened. The name is looked at before the open, which on a device could itself do
+    // something, and the object again once opened.
+    static int open_in_place(const std::wstring& target, Handle& h, bool& opened) {
+        opened = false;
+        if (!stat_path(target, false).is_file()) return 0;
+        h.reset(
+            open_handle(target, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+        if (!h.valid()) {
+            const DWORD code = ::GetLastError();
+            return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : errno_of(code);
+        }
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        opened = ::GetFileType(h.get()) == FILE_TYPE_DISK &&
+                 ::GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+                 !(tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+        if (!opened) h.reset();
+        return 0;
+    }
+
+    // Truncates the file open at `h`, writes `data` into it and closes it; 0 or the errno.
+    static int rewrite(Handle& h, std::string_view data) {
+        LARGE_INTEGER start{};
+        const int err = ::SetFilePointerEx(h.get(), start, nullptr, FILE_BEGIN) && ::SetEndOfFile(h.get())
+                            ? write_all(h.get(), data)
+                            : last_error();
+        const int closed = h.close();
+        return err ? err : closed;
     }
 
     static int write_opened(const std::wstring& path, std::string_view data) {

@@ -49,16 +49,12 @@ std::string run(std::string_view root_arg, std::string_view out_arg, const core:
     core::keep_for_freeing(std::move(existing));
     // A stop requested while the text was assembled still leaves the files untouched.
     core::check_stop(stop);
-    // Once begun, the two writes go to their end, as in-place writes would.
-    const auto write = [&](const std::string& p, const std::string& t) {
-        if (within.empty())
-            core::fs::write_text(p, t);
-        else
-            core::fs::replace_text(p, t, nullptr, within);
-    };
-    write(out_path, text.graph);
+    // Once begun, the two writes go to their end. Both are written in place: a regular
+    // file there keeps its other names and its place in a folder where new files may not
+    // be made.
+    core::fs::write_text(out_path, text.graph, within);
     if (text.index_error) std::rethrow_exception(text.index_error);
-    write(idx_path, text.index);
+    core::fs::write_text(idx_path, text.index, within);
 
     std::string lines;
     lines += "Scanned: " + std::to_string(text.file_count) + " files, " + std::to_string(text.symbol_count) +

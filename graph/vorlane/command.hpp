@@ -20,8 +20,9 @@ inline constexpr std::string_view DEFAULT_OUT = "nimbrel-dashboard/data/info_gra
 // ends it with core::Stopped before anything is written.
 // Without `within` the two files are written in place where the --out text leads. With
 // `within` (the current folder, for the default --out) they are the command's own
-// outputs in that tree: checked before any folder is made, and each replaced as a whole
-// inside the tree, never through a link (core::fs::check_output, replace_text).
+// outputs in that tree: checked before any folder is made, and each written inside the
+// tree, never through a link: in place when a regular file is there, else as a new file
+// (core::fs::check_output, write_text).
 std::string run(std::string_view root_arg, std::string_view out_arg);
 std::string run(std::string_view root_arg, std::string_view out_arg, const core::StopFlag* stop,
                 const std::string& within = {});

@@ -303,30 +303,38 @@ TEST_F(HostCalls, ABlockDeviceIsNeverWritten) {
 
 // A command's own output (written `within` its tree) replaces whatever the tree put at
 // its name: a link (to a file outside or inside the tree, to a FIFO, to nothing, to
-// another link), a FIFO, a device. What a link named stays as it was, and the new file
-// takes nothing from it: it has the mode a plain create gives.
+// another link), a FIFO, a device; so does one written in place, which only a regular
+// file is. What a link named stays as it was, and the new file takes nothing from it: it
+// has the mode a plain create gives.
 TEST_F(HostCalls, AnOwnOutputReplacesWhateverIsAtItsName) {
     file("outside.txt", "keep");
     ASSERT_EQ(chmod(at("outside.txt").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
     file("tree/src.py", "source");
-    folder("tree/out");
-    link(at("outside.txt"), "tree/out/to-outside");
-    link("../src.py", "tree/out/to-inside");
-    link(at("missing/x"), "tree/out/dangling");
-    link(at("fifo"), "tree/out/to-fifo");
-    link("to-outside", "tree/out/chain");
-    ASSERT_EQ(mkfifo(at("tree/out/fifo").c_str(), 0600), 0);
-    std::vector<std::string> names_at = {"to-outside", "to-inside", "dangling", "to-fifo", "chain", "fifo"};
-    if (mknod(at("tree/out/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) names_at.push_back("device");
-    for (const std::string& name : names_at) {
-        const std::string path = at("tree/out/" + name);
-        ASSERT_NO_THROW(fs::replace_text(path, "new " + name, nullptr, at("tree"))) << name;
-        struct stat st;
-        ASSERT_EQ(lstat(path.c_str(), &st), 0) << name;
-        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
-        EXPECT_EQ(read("tree/out/" + name), "new " + name);
-        EXPECT_EQ(kit::file_mode(path), *kit::plain_create_mode()) << name;
+    for (const bool in_place : {false, true}) {
+        const std::string out = in_place ? "tree/in-place/" : "tree/replaced/";
+        folder(out);
+        link(at("outside.txt"), out + "to-outside");
+        link("../src.py", out + "to-inside");
+        link(at("missing/x"), out + "dangling");
+        link(at("fifo"), out + "to-fifo");
+        link("to-outside", out + "chain");
+        ASSERT_EQ(mkfifo(at(out + "fifo").c_str(), 0600), 0);
+        std::vector<std::string> names_at = {"to-outside", "to-inside", "dangling", "to-fifo", "chain", "fifo"};
+        if (mknod(at(out + "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) names_at.push_back("device");
+        for (const std::string& name : names_at) {
+            const std::string path = at(out + name);
+            if (in_place)
+                ASSERT_EQ(host_calls::write_own(path, "new " + name, at("tree")), 0) << name;
+            else
+                ASSERT_NO_THROW(fs::replace_text(path, "new " + name, nullptr, at("tree"))) << name;
+            struct stat st;
+            ASSERT_EQ(lstat(path.c_str(), &st), 0) << name;
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+            EXPECT_EQ(read(out + name), "new " + name);
+            EXPECT_EQ(kit::file_mode(path), *kit::plain_create_mode()) << name;
+        }
+        EXPECT_EQ(kit::list_names(at(out)).size(), names_at.size()) << out;
     }
     EXPECT_EQ(read("outside.txt"), "keep");
     EXPECT_EQ(kit::file_mode(at("outside.txt")), 0600u);
@@ -348,24 +356,34 @@ TEST_F(HostCalls, AnOwnOutputStaysInItsTree) {
     link("sub", "tree/in");
     link("tree", "tree-link");
     const std::string tree = at("tree");
+    file("outside/g.json", "kept");
     for (const std::string rel : {".nimbrel/g.json", "up/g.json", "in/../up/g.json", ".nimbrel/deep/er/g.json"}) {
         const std::string path = at("tree/" + rel);
-        try {
-            fs::replace_text(path, "x", nullptr, tree);
-            ADD_FAILURE() << rel << " was written";
-        } catch (const core::UnsafeOutput& e) {
-            EXPECT_EQ(e.err, EPERM) << rel;
-            EXPECT_EQ(e.filename, path);
-            EXPECT_EQ(std::string(e.what()).rfind("cannot write " + path + ": its folder leads outside " + tree, 0), 0u)
-                << e.what();
+        for (const bool in_place : {false, true}) {
+            try {
+                if (in_place)
+                    fs::write_text(path, "x", tree);
+                else
+                    fs::replace_text(path, "x", nullptr, tree);
+                ADD_FAILURE() << rel << " was written";
+            } catch (const core::UnsafeOutput& e) {
+                EXPECT_EQ(e.err, EPERM) << rel;
+                EXPECT_EQ(e.filename, path);
+                EXPECT_EQ(std::string(e.what()).rfind("cannot write " + path + ": its folder leads outside " + tree, 0),
+                          0u)
+                    << e.what();
+            }
         }
         // The folders are checked before the first is made.
         EXPECT_THROW(fs::make_dirs(core::paths::parent(path), tree), core::UnsafeOutput) << rel;
     }
-    EXPECT_EQ(fs::disk().replace_file(at("tree/.nimbrel/g.json"), "x", nullptr, tree), EPERM);
-    EXPECT_EQ(fs::disk().replace_file(at("tree/up/g.json"), "x", nullptr, tree), EPERM);
+    for (const std::string rel : {".nimbrel/g.json", "up/g.json", ".nimbrel/new.json"}) {
+        EXPECT_EQ(fs::disk().replace_file(at("tree/" + rel), "x", nullptr, tree), EPERM) << rel;
+        EXPECT_EQ(host_calls::write_own(at("tree/" + rel), "x", tree), EPERM) << rel;
+    }
     EXPECT_THROW(fs::check_output(at("tree/loop/g.json"), tree), core::UnsafeOutput);
-    EXPECT_TRUE(kit::list_names(at("outside")).empty());
+    EXPECT_EQ(read("outside/g.json"), "kept");
+    EXPECT_EQ(kit::list_names(at("outside")).size(), 1u);
     EXPECT_FALSE(fs::exists(at("g.json")));
 
     fs::make_dirs(at("tree/in/new"), tree);

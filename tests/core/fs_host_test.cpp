@@ -22,6 +22,7 @@ namespace {
 namespace fs = core::fs;
 using host_calls::HostCalls;
 using host_calls::NUL_TAIL;
+using host_calls::write_own;
 
 TEST_F(HostCalls, ExistsIsDirAndIsLink) {
     KIT_SKIP_WITHOUT_LINKS();
@@ -231,6 +232,52 @@ TEST_F(HostCalls, AnOwnOutputOutsideItsTreeIsRefused) {
     fs::replace_text(at("tree/.nimbrel/g.json"), "in", nullptr, tree);
     EXPECT_EQ(read("tree/.nimbrel/g.json"), "in");
     EXPECT_EQ(kit::list_names(at("tree/.nimbrel")).size(), 1u);
+}
+
+// Written in place, a command's own output keeps the regular file at its name: the same
+// file afterwards, holding only the new bytes. A missing one is made, and a link at the
+// name is replaced by a file of its own, what it named left as it was; no other file is
+// left beside them.
+TEST_F(HostCalls, AnOwnOutputWrittenInPlaceKeepsItsFile) {
+    file("tree/out/g.json", std::string(100, 'o'));
+    file("outside.json", "keep");
+    const std::string tree = at("tree");
+    const fs::Status before = fs::disk().stat(at("tree/out/g.json"));
+    ASSERT_EQ(write_own(at("tree/out/g.json"), "new", tree), 0);
+    EXPECT_EQ(read("tree/out/g.json"), "new");
+    EXPECT_TRUE(fs::disk().stat(at("tree/out/g.json")).same_object(before));
+    fs::write_text(at("tree/out/g.json"), "text", tree);
+    EXPECT_EQ(read("tree/out/g.json"), "text");
+    EXPECT_TRUE(fs::disk().stat(at("tree/out/g.json")).same_object(before));
+    ASSERT_EQ(write_own(at("tree/out/made.json"), "made", tree), 0);
+    EXPECT_EQ(read("tree/out/made.json"), "made");
+    std::size_t expected = 2;
+    if (kit::links_work()) {
+        link(at("outside.json"), "tree/out/to-outside");
+        ASSERT_EQ(write_own(at("tree/out/to-outside"), "own", tree), 0);
+        EXPECT_FALSE(fs::is_link(at("tree/out/to-outside")));
+        EXPECT_EQ(read("tree/out/to-outside"), "own");
+        EXPECT_EQ(read("outside.json"), "keep");
+        ++expected;
+    }
+    EXPECT_EQ(kit::list_names(at("tree/out")).size(), expected);
+}
+
+// The file system's own check that an output lies in its tree compares whole names: a
+// sibling folder whose name begins with the tree's is outside it. Refused (EPERM) in
+// either mode, with nothing written there; the check ahead of it is not asked here, since
+// this is what holds when a folder on the way changes after it.
+TEST_F(HostCalls, AFolderBesideTheTreeSharingItsNameIsOutsideIt) {
+    folder("proj");
+    file("proj-evil/kept.json", "old");
+    const std::string tree = at("proj");
+    for (const std::string name : {"kept.json", "new.json"}) {
+        const std::string path = at("proj-evil/" + name);
+        EXPECT_EQ(fs::disk().replace_file(path, "x", nullptr, tree), EPERM) << name;
+        EXPECT_EQ(write_own(path, "x", tree), EPERM) << name;
+    }
+    EXPECT_EQ(read("proj-evil/kept.json"), "old");
+    EXPECT_EQ(kit::list_names(at("proj-evil")).size(), 1u);
 }
 
 }  // namespace

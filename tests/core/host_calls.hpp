@@ -3,7 +3,9 @@
 // platform-only files.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -27,5 +29,12 @@ protected:
 };
 
 inline const std::string NUL_TAIL("\0x", 2);
+
+// A command's own output inside `within`, written in place (FileSystem::Replacement::in_place)
+// on the disk; 0 or the errno.
+inline int write_own(const std::string& path, std::string_view data, const std::string& within) {
+    std::size_t failed = 0;
+    return fs::disk().replace_files({{path, data, within, true}}, nullptr, failed);
+}
 
 }  // namespace host_calls

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
-from tests.host.support import run_command
+from tests.host.support import BIN, run_command
 
 BASHRC = "# the user's own shell start-up\nexport PATH\n"
 GRAPH = {
@@ -122,6 +122,70 @@ class LinkAtTheFileTest(Tree):
         r = self.run_in_proj("vorlane_ast", "--root", ".")
         self.assertEqual(r.returncode, 0, r.stderr)
         json.loads(self.regular(data / "info_graph.json"))
+
+
+class WrittenInPlaceTest(Tree):
+    """vorlane's default pair is written in place where a regular file stands: the file
+    keeps its other names (a hard link in a folder that serves it, a file mounted over
+    it, as a container's volume is) and its place in a folder where the user may write
+    the files but make no new one."""
+
+    def hard_link(self, data):
+        served = self.tmp / "served"
+        served.mkdir()
+        os.link(data / "info_graph.json", served / "info_graph.json")
+        return [], [served / "info_graph.json"]
+
+    def folder_without_create(self, data):
+        for name in ("info_graph.json", "symbol_index.json"):
+            (data / name).chmod(0o666)
+        data.chmod(0o555)
+        self.addCleanup(data.chmod, 0o755)
+        if os.geteuid() != 0:
+            return [], []
+        # Root keeps its user but runs with no capability, as any other user does: the
+        # folder's owner may not write in it either. (Another user could not reach an
+        # interpreter that lives in root's home.)
+        setpriv = shutil.which("setpriv")
+        if not setpriv:
+            self.skipTest("setpriv is not installed")
+        wrapper = [setpriv, "--inh-caps=-all", "--ambient-caps=-all", "--bounding-set=-all", "--"]
+        r = subprocess.run([*wrapper, "true"], capture_output=True, text=True)
+        if r.returncode != 0:
+            self.skipTest(f"the capabilities may not be dropped here: {r.stderr.strip()}")
+        return wrapper, []
+
+    def bind_mount(self, data):
+        volume = self.tmp / "volume.json"
+        volume.write_text("{}")
+        target = str(data / "info_graph.json")
+        r = subprocess.run(["mount", "--bind", str(volume), target], capture_output=True, text=True)
+        if r.returncode != 0:
+            self.skipTest(f"no file may be mounted here: {r.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", target], capture_output=True)
+        return [], [volume]
+
+    def test_the_files_there_get_the_new_content(self):
+        for case in (self.hard_link, self.folder_without_create, self.bind_mount):
+            with self.subTest(case.__name__):
+                self.proj = self.tmp / case.__name__
+                data = self.proj / "nimbrel-dashboard" / "data"
+                data.mkdir(parents=True)
+                (self.proj / "a.py").write_text("def f():\n    return 1\n")
+                (data / "info_graph.json").write_text(json.dumps(GRAPH))
+                (data / "symbol_index.json").write_text("{}")
+                wrapper, other_names = case(data)
+                before = os.stat(data / "info_graph.json").st_ino
+                r = subprocess.run([*wrapper, os.path.join(BIN, "vorlane"), "--root", "."], cwd=self.proj,
+                                   env=self.env, capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                graph = self.regular(data / "info_graph.json")
+                self.assertIn("f", [n.get("name") for n in json.loads(graph)["nodes"]])
+                for other in other_names:
+                    self.assertEqual(other.read_text(), graph)
+                self.assertEqual(os.stat(data / "info_graph.json").st_ino, before)
+                self.assertIn("a.py::f", json.loads(self.regular(data / "symbol_index.json")))
+                self.assertEqual(sorted(os.listdir(data)), ["info_graph.json", "symbol_index.json"])
 
 
 class FolderLeadingOutTest(Tree):
