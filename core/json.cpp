@@ -3,9 +3,11 @@
 // error messages and positions.
 #include "core/json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <system_error>
 #if !defined(__cpp_lib_to_chars)
 #include <locale.h>
@@ -16,6 +18,7 @@
 #endif
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/text.hpp"
 
@@ -536,7 +539,8 @@ private:
     }
 
     // A stop hands what was read so far to the late freeing: a large document half
-    // read would otherwise be freed, for seconds, on the way out.
+    // read would otherwise be freed, for seconds, on the way out. Any other error
+    // (a failed allocation's too) frees it quietly.
     template <typename Read>
     static Json kept_on_stop(Json container, Read read) {
         try {
@@ -544,25 +548,46 @@ private:
         } catch (const Stopped&) {
             keep_for_freeing(std::move(container));
             throw;
+        } catch (...) {
+            free_quietly(container);
+            throw;
         }
         return container;
+    }
+
+    // Puts a member read whole into its list or map; without room for it, it is freed
+    // quietly before the error goes on.
+    template <typename Put>
+    static void placed(Json& member, Put put) {
+        try {
+            put();
+        } catch (...) {
+            free_quietly(member);
+            throw;
+        }
     }
 
     Json array(std::size_t i, std::size_t& next) {
         return kept_on_stop(Json::array(), [&](Json& arr) {
             auto& items = arr.get_ref<Json::array_t&>();
             next = members(i, ']', [&](std::size_t k) {
-                items.push_back(value(k, k));
+                Json member = value(k, k);
+                placed(member, [&] { items.push_back(std::move(member)); });
                 return k;
             });
         });
     }
 
+    // An object's members are read into a vector of their own: the map's vector copies
+    // its members when it grows (their keys are const), a large value among them, and a
+    // copy that fails half made frees what it made with the library's own freeing. The
+    // map is made once they are all read, in one block. Members go straight into the
+    // map's vector: its own insert would search it linearly for every key.
+    using Field = std::pair<std::string, Json>;
+
     Json object(std::size_t i, std::size_t& next) {
-        return kept_on_stop(Json::object(), [&](Json& obj) {
-            // Members go straight into the underlying vector: the map's own insert would
-            // search it linearly for every key.
-            auto& fields = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
+        std::vector<Field> fields;
+        try {
             std::unordered_map<std::string, std::size_t> index;
             next = members(i, '}', [&](std::size_t k) {
                 if (k >= n_ || s_[k] != '"') fail("Expecting property name enclosed in double quotes", k);
@@ -571,32 +596,55 @@ private:
                 if (k >= n_ || s_[k] != ':') fail("Expecting ':' delimiter", k);
                 k = skip_ws(k + 1);
                 Json val = value(k, k);
-                put(fields, index, std::move(key), std::move(val));
+                placed(val, [&] { put(fields, index, std::move(key), std::move(val)); });
                 return k;
             });
-        });
+            Json obj = Json::object();
+            auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
+            members.reserve(fields.size());
+            for (Field& f : fields) members.emplace_back(std::move(f.first), std::move(f.second));
+            return obj;
+        } catch (const Stopped&) {
+            // As kept_on_stop does, the values in a list of their own.
+            Json values = Json::array();
+            try {
+                values.get_ref<Json::array_t&>().reserve(fields.size());
+                for (Field& f : fields) values.push_back(std::move(f.second));
+            } catch (...) {
+            }
+            for (Field& f : fields) free_quietly(f.second);
+            keep_for_freeing(std::move(values));
+            throw;
+        } catch (...) {
+            for (Field& f : fields) free_quietly(f.second);
+            throw;
+        }
     }
 
-    // A repeated key keeps its first place and takes the new value.
-    static void put(Json::object_t::Container& members, std::unordered_map<std::string, std::size_t>& index,
+    // A repeated key keeps its first place and takes the new value (the old one freed
+    // quietly, as the assignment's own freeing could fail).
+    static void put(std::vector<Field>& fields, std::unordered_map<std::string, std::size_t>& index,
                     std::string&& key, Json&& val) {
-        if (members.size() < kIndexKeysFrom) {
-            for (auto& m : members) {
-                if (m.first == key) {
-                    m.second = std::move(val);
+        if (fields.size() < kIndexKeysFrom) {
+            for (Field& f : fields) {
+                if (f.first == key) {
+                    free_quietly(f.second);
+                    f.second = std::move(val);
                     return;
                 }
             }
-            members.emplace_back(std::move(key), std::move(val));
-            if (members.size() == kIndexKeysFrom)
-                for (std::size_t k = 0; k < members.size(); ++k) index.emplace(members[k].first, k);
+            fields.emplace_back(std::move(key), std::move(val));
+            if (fields.size() == kIndexKeysFrom)
+                for (std::size_t k = 0; k < fields.size(); ++k) index.emplace(fields[k].first, k);
             return;
         }
-        const auto [it, inserted] = index.emplace(key, members.size());
-        if (inserted)
-            members.emplace_back(std::move(key), std::move(val));
-        else
-            members[it->second].second = std::move(val);
+        const auto [it, inserted] = index.emplace(key, fields.size());
+        if (inserted) {
+            fields.emplace_back(std::move(key), std::move(val));
+        } else {
+            free_quietly(fields[it->second].second);
+            fields[it->second].second = std::move(val);
+        }
     }
 };
 
@@ -649,40 +697,92 @@ Json json_loads(std::string_view text, Bom bom, BigInts big, const StopFlag* sto
 
 namespace {
 
-// Empties `v`, freeing two levels down a member at a time (deeper values go whole, each a
-// small part of a large document), with a stop looked for every 1024 members.
-void free_level(Json& v, int levels, const StopFlag* stop, std::size_t& freed) {
-    auto step = [&](Json& member) {
-        if (levels > 1) free_level(member, levels - 1, stop, freed);
-        member = Json();
-        if ((++freed & 1023) == 0) check_stop(stop);
-    };
-    if (v.is_array()) {
-        auto& items = v.get_ref<Json::array_t&>();
-        while (!items.empty()) {
-            step(items.back());
-            items.pop_back();
+bool has_members(const Json& v) noexcept {
+    if (const auto* items = v.get_ptr<const Json::array_t*>()) return !items->empty();
+    if (const auto* members = v.get_ptr<const Json::object_t*>()) return !members->empty();
+    return false;
+}
+
+// Empties `v` from its last member back, calling `freed` after each member goes. A
+// member that holds members is emptied first, so a value is only ever freed empty, and
+// an empty list or map frees without allocating. The way down (each entry the last
+// member of the one before) is kept in a fixed array; below its depth the upper half is
+// forgotten and found again from `v` once the lower one is done. Only pop_back changes a
+// list or map, so the entries kept stay valid.
+template <typename Freed>
+void empty_from_the_back(Json& v, Freed&& freed) {
+    constexpr std::size_t kPath = 256;
+    Json* path[kPath];
+    std::size_t depth = 0;
+    bool from_top = true;  // path[0] is `v`
+    path[depth++] = &v;
+    while (depth > 0) {
+        Json& at = *path[depth - 1];
+        Json* last = nullptr;
+        auto* items = at.get_ptr<Json::array_t*>();
+        auto* members = at.get_ptr<Json::object_t*>();
+        if (items && !items->empty())
+            last = &items->back();
+        else if (members && !members->empty())
+            last = &members->back().second;
+        if (!last) {
+            // Empty: the one above drops it next, or the walk starts again from the top.
+            if (--depth == 0 && !from_top) {
+                path[depth++] = &v;
+                from_top = true;
+            }
+            continue;
         }
-    } else if (v.is_object()) {
-        auto& members = v.get_ref<Json::object_t&>();
-        while (!members.empty()) {
-            step(members.back().second);
-            members.pop_back();
+        if (has_members(*last)) {
+            if (depth == kPath) {
+                std::copy(path + kPath / 2, path + kPath, path);
+                depth -= kPath / 2;
+                from_top = false;
+            }
+            path[depth++] = last;
+            continue;
         }
+        if (items)
+            items->pop_back();
+        else
+            members->pop_back();
+        freed();
     }
 }
 
 }  // namespace
 
+void free_quietly(Json& v) noexcept {
+    empty_from_the_back(v, [] {});
+    v = nullptr;
+}
+
+void keep_for_freeing(Json&& value) noexcept {
+    try {
+        std::unique_ptr<Json> held = std::make_unique<Json>(std::move(value));
+        // Without memory for its count the pointer's deleter runs at once.
+        keep_for_freeing(std::shared_ptr<void>(held.release(), [](void* p) {
+            auto* v = static_cast<Json*>(p);
+            free_quietly(*v);
+            delete v;
+        }));
+    } catch (...) {
+        free_quietly(value);
+    }
+}
+
 void free_in_steps(Json&& doc, const StopFlag* stop) {
     Json owned = std::move(doc);
     std::size_t freed = 0;
     try {
-        free_level(owned, 2, stop, freed);
+        empty_from_the_back(owned, [&] {
+            if ((++freed & 1023) == 0) check_stop(stop);
+        });
     } catch (const Stopped&) {
         keep_for_freeing(std::move(owned));
         throw;
     }
+    owned = nullptr;
 }
 
 }  // namespace core

@@ -5,6 +5,7 @@
 // Including this header pulls in the JSON library's templates: heavy to compile.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -63,10 +64,37 @@ enum class BigInts { AsFloat, Keep };
 Json json_loads(std::string_view text, Bom bom = Bom::Reject, BigInts big = BigInts::AsFloat,
                 const StopFlag* stop = nullptr);
 
-// Frees `doc` on this thread a piece at a time (the members of its lists and maps, and
-// theirs), looking at `stop` between pieces: a stop hands what is left to
-// keep_for_freeing() and ends with core::Stopped. For a document of a million nodes,
-// whose freeing takes seconds.
+// Frees `v` without allocating, and leaves it null: each list and map is emptied from
+// its last member back, the members' own lists and maps first, so that every value goes
+// once it holds nothing (the JSON library's own freeing of a list or map takes a heap
+// stack as long as it, and a failure to get one inside a destructor ends the process).
+// For the values that an exception may free, a failed allocation's among them; as fast
+// as the library's own freeing.
+void free_quietly(Json& v) noexcept;
+
+// Frees `v` with free_quietly() when the scope it guards is left by an exception (a
+// return leaves it be): for a large value whose owner may throw.
+class FreeOnUnwind {
+public:
+    explicit FreeOnUnwind(Json& v) noexcept : v_(v), uncaught_(std::uncaught_exceptions()) {}
+    FreeOnUnwind(const FreeOnUnwind&) = delete;
+    FreeOnUnwind& operator=(const FreeOnUnwind&) = delete;
+    ~FreeOnUnwind() {
+        if (std::uncaught_exceptions() > uncaught_) free_quietly(v_);
+    }
+
+private:
+    Json& v_;
+    int uncaught_;
+};
+
+// keep_for_freeing() of a JSON value: the late freeing frees it with free_quietly(), and
+// without memory to keep it, it is freed so here.
+void keep_for_freeing(Json&& value) noexcept;
+
+// Frees `doc` on this thread as free_quietly() does, looking at `stop` every 1024
+// members: a stop hands what is left to keep_for_freeing() and ends with core::Stopped.
+// For a document of a million nodes, whose freeing takes seconds.
 void free_in_steps(Json&& doc, const StopFlag* stop);
 
 }  // namespace core
