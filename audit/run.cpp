@@ -145,7 +145,10 @@ core::Json run_checks(const core::Json& graph, const std::string& root,
     } joiner{threads};
     auto start = [&](auto&& body) {
         try {
-            threads.emplace_back(std::forward<decltype(body)>(body));
+            threads.emplace_back([body = std::forward<decltype(body)>(body)] {
+                core::prepare_thread();
+                body();
+            });
             return true;
         } catch (const std::system_error&) {
             return false;  // no thread to spare: the checks wait for this thread
@@ -161,12 +164,17 @@ core::Json run_checks(const core::Json& graph, const std::string& root,
                                 });
     for (std::size_t i = 0; i < kChecks.size(); ++i)
         if (plan.where[i] == Plan::Where::SourceThread) started[i] = shared_started;
+    // Room for every result at once: the map's members are copied, not moved, when it
+    // grows. An error frees what was taken quietly.
     Json r = Json::object();
+    const core::FreeOnUnwind free_results(r);
+    r.get_ref<Json::object_t&>().reserve(CHECK_STEPS.size() + 1);
     for (std::size_t i = 0; i < CHECK_STEPS.size(); ++i) {
         core::check_stop(stop);
         if (progress) progress(CHECK_STEPS[i], false);
         if (!started[i]) deliver(i);
         Json result = pending[i].get();
+        const core::FreeOnUnwind free_result(result);
         core::check_stop(stop);
         r[std::string(CHECK_STEPS[i].key)] = std::move(result);
         if (progress) progress(CHECK_STEPS[i], true);

@@ -1,6 +1,7 @@
 #include "core/parallel.hpp"
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -33,6 +34,16 @@ unsigned threads_for(std::size_t items, std::size_t per_thread) {
     return static_cast<unsigned>(std::min<std::size_t>(thread_budget(), useful));
 }
 
+void prepare_thread() noexcept {
+    // The C++ runtime's (its exceptions in flight, and std::call_once's callable) and
+    // this library's: each library's thread-local values come in one block per thread.
+    static_cast<void>(std::uncaught_exceptions());
+    std::once_flag once;
+    std::call_once(once, [] {});
+    static thread_local char touched = 0;
+    *static_cast<volatile char*>(&touched) = 1;
+}
+
 namespace {
 
 std::mutex kept_lock;
@@ -58,7 +69,10 @@ void free_kept() noexcept {
     if (taken.empty()) return;
     try {
         auto owned = std::make_shared<std::vector<std::shared_ptr<void>>>(std::move(taken));
-        std::thread([owned]() mutable { owned.reset(); }).detach();
+        std::thread([owned]() mutable {
+            prepare_thread();
+            owned.reset();
+        }).detach();
     } catch (...) {
         // No thread to spare, or no memory for one: freed here, when `taken` (or
         // `owned`) goes.

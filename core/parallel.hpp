@@ -23,6 +23,14 @@ unsigned thread_budget();
 // them: the budget, never more than items / per_thread, never fewer than 1.
 unsigned threads_for(std::size_t items, std::size_t per_thread);
 
+// Takes, at the start of a thread, the memory that the thread's first use of a
+// thread-local value takes: where the code and the C++ runtime are libraries loaded
+// after the process started (an extension module and its libstdc++), that memory is
+// allocated on first use, the first exception and the first std::call_once included,
+// and a failure to allocate it then ends the process on the spot. Every thread this code
+// starts calls it first, before its work allocates; so does a module as it loads.
+void prepare_thread() noexcept;
+
 // Runs task(i) for every i below `count` on up to `threads` threads (never more than
 // `count`; 0 or 1: on this thread, in order). When no more threads can be started, those
 // running share the work. An exception of a task (a failed allocation, say), on any
@@ -34,6 +42,7 @@ void parallel_for_each(std::size_t count, unsigned threads, const Task& task) {
     std::atomic<bool> failed{false};
     std::exception_ptr error;
     auto work = [&] {
+        prepare_thread();
         try {
             for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) task(i);
         } catch (...) {

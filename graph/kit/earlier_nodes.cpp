@@ -50,6 +50,7 @@ Json load_file_nodes(const std::string& path, LeadingMark mark, const core::Stop
     if (mark == LeadingMark::Skip && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     if (!core::is_valid_utf8(text)) return Json::object();
     Json old;
+    const core::FreeOnUnwind free_old(old);
     try {
         old = core::json_loads(text, core::Bom::Reject, core::BigInts::AsFloat, stop);
     } catch (const core::Stopped&) {
@@ -60,6 +61,7 @@ Json load_file_nodes(const std::string& path, LeadingMark mark, const core::Stop
     text = {};
     if (!old.is_object()) return Json::object();
     Json out = file_nodes_of(old);
+    const core::FreeOnUnwind free_out(out);
     core::free_in_steps(std::move(old), stop);
     return out;
 }

@@ -17,7 +17,10 @@ namespace vorlane {
 
 PreviousLoad::PreviousLoad(std::function<core::Json()> load) {
     try {
-        thread_ = std::thread([this, load = std::move(load)] { body(load); });
+        thread_ = std::thread([this, load = std::move(load)] {
+            core::prepare_thread();
+            body(load);
+        });
     } catch (const std::system_error&) {
         // No thread to spare: the load happens here, before the walk.
         closing_ = true;

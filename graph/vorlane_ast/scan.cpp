@@ -105,8 +105,9 @@ Json scan(std::string_view root, const Json& existing_nodes, const Languages& la
             for (const core::Edge& e : r.edges) keep(e);
         }
         for (const core::Edge& e : peers) keep(e);
-    } catch (const core::Stopped&) {
-        // What was made so far, seconds to free on a large tree, need not hold up the stop.
+    } catch (...) {
+        // What was made so far, seconds to free on a large tree, need not hold up a stop;
+        // after a failed allocation it is freed without allocating.
         core::keep_for_freeing(std::move(results));
         core::keep_for_freeing(std::move(nodes));
         core::keep_for_freeing(std::move(out_edges));

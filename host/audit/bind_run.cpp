@@ -12,6 +12,7 @@
 #include "audit/values.hpp"
 #include "core/errors.hpp"
 #include "core/fs.hpp"
+#include "core/parallel.hpp"
 #include "core/paths.hpp"
 #include "host/audit/bindings.hpp"
 #include "host/common/args.hpp"
@@ -87,8 +88,9 @@ core::Json run_audit_released(const std::string& root, audit::CycleList& cycles)
 // interrupt ends the checks between files and between checks once the conversion is
 // done. With no thread to spare, the conversion and then the checks run on this thread.
 py::dict run_audit_dict(const std::string& root) {
-    const core::Json graph = load_usable_graph(root);
+    core::Json graph = load_usable_graph(root);
     core::Json results;
+    const core::FreeOnUnwind free_graph(graph), free_results(results);
     audit::CycleList cycles;
     core::StopFlag stop;
     const auto checks_with = [&](const core::StopFlag& s) {
@@ -97,7 +99,10 @@ py::dict run_audit_dict(const std::string& root) {
     py::object host_graph;
     std::future<void> checks;
     try {
-        checks = std::async(std::launch::async, [&] { checks_with(stop); });
+        checks = std::async(std::launch::async, [&] {
+            core::prepare_thread();
+            checks_with(stop);
+        });
     } catch (const std::system_error&) {
         host_graph = graph_to_py(graph);
         host::run_interruptible(checks_with);

@@ -6,7 +6,7 @@
 #include <future>
 #include <system_error>
 
-#include "core/memory_reserve.hpp"
+#include "core/parallel.hpp"
 
 namespace host {
 
@@ -14,13 +14,9 @@ namespace py = pybind11;
 
 namespace {
 
-// What the work kept for freeing goes once it is over, however it ends; the room for
-// the clean-up after a failed allocation is taken again if the work spent it.
+// What the work kept for freeing goes once it is over, however it ends.
 struct FreeKeptAtEnd {
-    ~FreeKeptAtEnd() {
-        core::free_kept();
-        core::hold_memory_reserve();
-    }
+    ~FreeKeptAtEnd() { core::free_kept(); }
 };
 
 // Signal handlers run only on the main thread of the main interpreter.
@@ -51,6 +47,7 @@ void wait_running_handlers(std::future<void>& done, core::StopFlag& stop) {
 }  // namespace
 
 void run_interruptible(const std::function<void(const core::StopFlag& stop)>& work) {
+    core::prepare_thread();
     core::StopFlag stop;
     const FreeKeptAtEnd free_kept;
     if (!on_main_thread()) {
@@ -60,7 +57,10 @@ void run_interruptible(const std::function<void(const core::StopFlag& stop)>& wo
     }
     std::future<void> done;
     try {
-        done = std::async(std::launch::async, [&] { work(stop); });
+        done = std::async(std::launch::async, [&] {
+            core::prepare_thread();
+            work(stop);
+        });
     } catch (const std::system_error&) {
         // No thread to spare: the work runs here, and an interrupt waits for its end.
         py::gil_scoped_release unlocked;

@@ -1,16 +1,16 @@
 #pragma once
 // Multi-phase module initialisation: the same extension file can be imported under two
 // names (tarvelle.X and src.tarvelle.X), each import making a module object of its own,
-// as two imports of one source file would. Loading a module also takes the room that
-// the clean-up after a failed allocation needs (core/memory_reserve.hpp).
+// as two imports of one source file would. Loading a module prepares the loading
+// thread's thread-local memory (core::prepare_thread).
 #include <pybind11/pybind11.h>
 
-#include "core/memory_reserve.hpp"
+#include "core/parallel.hpp"
 
 #define TARVELLE_MODULE(name, doc, body_fn)                                                                          \
     static int tarvelle_exec_##name(PyObject* self) {                                                                \
         try {                                                                                                        \
-            core::hold_memory_reserve();                                                                             \
+            core::prepare_thread();                                                                                  \
             pybind11::module_ m = pybind11::reinterpret_borrow<pybind11::module_>(self);                             \
             body_fn(m);                                                                                              \
             return 0;                                                                                                \

@@ -10,15 +10,20 @@ from pathlib import Path
 
 import tests.host.support as support
 
+# Address-space limits from where reading the graph fails half way (the values read so
+# far freed as the failure leaves the reader) to where the checks or the report fail with
+# the graph held.
+LIMITS_MIB = (100, 120, 140, 160, 180, 200)
+
 
 class MemoryFailureTest(unittest.TestCase):
-    def test_audit_out_of_memory_ends_with_memory_error(self):
+    def test_audit_out_of_memory_ends_with_status_1(self):
         with tempfile.TemporaryDirectory() as tmp:
             root = Path(tmp)
             (root / ".nimbrel").mkdir()
-            # A chain whose ids all point back at its start: the report of the cycles it
-            # records (five million ids, a hundred megabytes of text) needs more than the
-            # limit below leaves once the interpreter and the graph are in.
+            # A chain whose ids all point back at its start: the graph takes tens of
+            # megabytes once read, and the report of the cycles it records (five million
+            # ids, a hundred megabytes of text) more than the limits leave.
             n = 20000
             ids = [f"m{i}" for i in range(n)]
             edges = [{"from": ids[i], "to": ids[i + 1], "rel": "imports"} for i in range(n - 1)]
@@ -26,17 +31,21 @@ class MemoryFailureTest(unittest.TestCase):
             graph = {"nodes": [{"id": i, "kind": "file", "path": i} for i in ids], "edges": edges}
             (root / ".nimbrel" / "info_graph.json").write_text(json.dumps(graph))
 
-            def limit():
-                resource.setrlimit(resource.RLIMIT_AS, (220 << 20, 220 << 20))
+            for mib in LIMITS_MIB:
+                for threads in ("1", "4"):
+                    with self.subTest(limit_mib=mib, threads=threads):
+                        def limit():
+                            resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
 
-            for threads in ("1", "4"):
-                with self.subTest(threads=threads):
-                    r = subprocess.run(
-                        [os.path.join(support.BIN, "audit"), "--root", str(root), "--no-color"],
-                        env=dict(os.environ, VORLANE_THREADS=threads, HOME=tmp), capture_output=True, text=True,
-                        preexec_fn=limit, timeout=120)
-                    self.assertEqual(r.returncode, 1, r.stderr[-2000:])
-                    self.assertIn("MemoryError", r.stderr)
+                        r = subprocess.run(
+                            [os.path.join(support.BIN, "audit"), "--root", str(root), "--no-color"],
+                            env=dict(os.environ, VORLANE_THREADS=threads, HOME=tmp), capture_output=True, text=True,
+                            preexec_fn=limit, timeout=120)
+                        self.assertEqual(r.returncode, 1, r.stderr[-2000:])
+                        # The auditor's reader takes a graph it cannot read, for whatever
+                        # reason, as no graph.
+                        self.assertTrue("MemoryError" in r.stderr or "No info_graph.json found" in r.stderr,
+                                        r.stderr[-2000:])
 
 
 if __name__ == "__main__":
