@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <system_error>
 #if !defined(__cpp_lib_to_chars)
@@ -347,6 +348,10 @@ private:
     BigInts big_;
     const StopFlag* stop_;
     int depth_ = 0;
+    // The members of the objects being read, one vector for each nesting depth, kept
+    // for the next object at that depth (object() below).
+    using Field = std::pair<std::string, Json>;
+    std::deque<std::vector<Field>> fields_;
 
     // Throws with the position in code points, counted as the host counts them.
     [[noreturn]] void fail(const char* msg, std::size_t byte_pos) const {
@@ -578,15 +583,20 @@ private:
         });
     }
 
-    // An object's members are read into a vector of their own: the map's vector copies
-    // its members when it grows (their keys are const), a large value among them, and a
-    // copy that fails half made frees what it made with the library's own freeing. The
-    // map is made once they are all read, in one block. Members go straight into the
-    // map's vector: its own insert would search it linearly for every key.
-    using Field = std::pair<std::string, Json>;
-
+    // An object's members are read into a vector of their own, one per nesting depth
+    // and used again: the map's vector copies its members when it grows (their keys are
+    // const), a large value among them, and a copy that fails half made frees what it
+    // made with the library's own freeing. The map is made once they are all read, in
+    // one block. Members go straight into the map's vector: its own insert would search
+    // it linearly for every key.
     Json object(std::size_t i, std::size_t& next) {
-        std::vector<Field> fields;
+        const auto level = static_cast<std::size_t>(depth_);
+        while (fields_.size() < level) fields_.emplace_back();
+        std::vector<Field>& fields = fields_[level - 1];
+        struct Cleared {
+            std::vector<Field>& fields;
+            ~Cleared() { fields.clear(); }
+        } cleared{fields};
         try {
             std::unordered_map<std::string, std::size_t> index;
             next = members(i, '}', [&](std::size_t k) {
