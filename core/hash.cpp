@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "core/parallel.hpp"
+
 namespace core {
 
 namespace {
@@ -18,15 +20,20 @@ const EVP_MD* md5_algorithm() {
     return md;
 }
 
+// The thread's digest context, made on its first digest; the holder is taken as the
+// thread starts (core::prepare_thread).
 struct Context {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_MD_CTX* ctx = nullptr;
     ~Context() { EVP_MD_CTX_free(ctx); }
 };
+thread_local Context context;
+[[maybe_unused]] const bool context_prepared =
+    prepare_on_thread_start([] { static_cast<void>(context.ctx); });
 
 }  // namespace
 
 void md5_digest(std::string_view data, unsigned char (&digest)[16]) {
-    thread_local Context context;
+    if (!context.ctx) context.ctx = EVP_MD_CTX_new();
     if (!context.ctx) throw std::runtime_error("MD5 digest failed");
     unsigned int len = 0;
     if (EVP_DigestInit_ex2(context.ctx, md5_algorithm(), nullptr) != 1 ||

@@ -1,5 +1,6 @@
 #include "core/parallel.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -34,6 +35,23 @@ unsigned threads_for(std::size_t items, std::size_t per_thread) {
     return static_cast<unsigned>(std::min<std::size_t>(thread_budget(), useful));
 }
 
+namespace {
+
+// Constant-initialised, so registrations from other files' initialisers find them ready.
+constexpr int kMaxPreparers = 16;
+void (*preparers[kMaxPreparers])() = {};
+std::atomic<int> preparer_count{0};
+
+}  // namespace
+
+bool prepare_on_thread_start(void (*prepare)()) noexcept {
+    const int at = preparer_count.load();
+    if (at >= kMaxPreparers) return false;
+    preparers[at] = prepare;
+    preparer_count.store(at + 1);
+    return true;
+}
+
 void prepare_thread() noexcept {
     // The C++ runtime's (its exceptions in flight, and std::call_once's callable) and
     // this library's: each library's thread-local values come in one block per thread.
@@ -42,6 +60,8 @@ void prepare_thread() noexcept {
     std::call_once(once, [] {});
     static thread_local char touched = 0;
     *static_cast<volatile char*>(&touched) = 1;
+    const int count = preparer_count.load();
+    for (int i = 0; i < count; ++i) preparers[i]();
 }
 
 namespace {

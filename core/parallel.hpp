@@ -31,6 +31,11 @@ unsigned threads_for(std::size_t items, std::size_t per_thread);
 // starts calls it first, before its work allocates; so does a module as it loads.
 void prepare_thread() noexcept;
 
+// Adds `prepare` to what prepare_thread() does: a function that uses a thread-local
+// value of this code's whose first use takes memory (a destructor to register, at the
+// least). Called from a namespace-scope initialiser; at most 16 such functions.
+bool prepare_on_thread_start(void (*prepare)()) noexcept;
+
 // Runs task(i) for every i below `count` on up to `threads` threads (never more than
 // `count`; 0 or 1: on this thread, in order). When no more threads can be started, those
 // running share the work. An exception of a task (a failed allocation, say), on any

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/parallel.hpp"
 #include "core/pattern.hpp"
 #include "core/text.hpp"
 
@@ -87,9 +89,15 @@ struct ThreadState {
     ThreadState& operator=(const ThreadState&) = delete;
 };
 
+// Made on the thread's first search; the holder itself is taken as the thread starts
+// (core::prepare_thread), its destructor registered before the work allocates.
+thread_local std::unique_ptr<ThreadState> this_thread_state;
+[[maybe_unused]] const bool state_prepared =
+    core::prepare_on_thread_start([] { static_cast<void>(this_thread_state.get()); });
+
 ThreadState& thread_state() {
-    thread_local ThreadState state;
-    return state;
+    if (!this_thread_state) this_thread_state = std::make_unique<ThreadState>();
+    return *this_thread_state;
 }
 
 // A match data block with room for `pairs` offset pairs, returned to the pool after use.

@@ -3,10 +3,21 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/parallel.hpp"
 #include "core/text.hpp"
 #include "retrieval/parallel.hpp"
 
 namespace retrieval {
+
+namespace {
+
+// The scratch text of Query::edge_score, kept per thread; taken as the thread starts
+// (core::prepare_thread).
+thread_local std::string scratch_text;
+[[maybe_unused]] const bool scratch_prepared =
+    core::prepare_on_thread_start([] { static_cast<void>(scratch_text.size()); });
+
+}  // namespace
 
 EdgeStats::EdgeStats(const std::vector<std::string_view>& node_ids, std::span<const EdgeText> edges)
     : ids_(node_ids.size()) {
@@ -109,7 +120,7 @@ std::vector<std::int64_t> Query::node_totals(std::span<const NodeText> nodes, co
 }
 
 std::int64_t Query::edge_score(const EdgeText& e, bool touches_chosen) const {
-    thread_local std::string text;
+    std::string& text = scratch_text;
     text.clear();
     text.append(e.from).append(" ").append(e.rel).append(" ").append(e.to);
     std::int64_t s = 2 * static_cast<std::int64_t>(terms_.count(text));

@@ -4,6 +4,7 @@
 #include <bit>
 #include <unordered_map>
 
+#include "core/parallel.hpp"
 #include "core/text.hpp"
 
 namespace retrieval {
@@ -142,6 +143,12 @@ int extension_change(std::string_view ext) {
     }
 }
 
+// The scratch texts of score_node, kept per thread; taken as the thread starts
+// (core::prepare_thread).
+thread_local std::string scratch_path, scratch_ext, scratch_joined;
+[[maybe_unused]] const bool scratch_prepared = core::prepare_on_thread_start(
+    [] { static_cast<void>(scratch_path.size() + scratch_ext.size() + scratch_joined.size()); });
+
 }  // namespace
 
 TermCounter::TermCounter(std::vector<std::string> terms) : terms_(std::move(terms)) {
@@ -250,7 +257,7 @@ QueryAnalysis analyse_query(std::string_view query) {
 }
 
 std::int64_t score_node(const NodeText& node, const TermCounter& terms, const QueryAnalysis& qa) {
-    thread_local std::string path, ext, joined;
+    std::string &path = scratch_path, &ext = scratch_ext, &joined = scratch_joined;
     lower_into(path, node.id);
     lower_into(ext, node.ext);
     std::size_t path_terms = 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/parallel.hpp"
 #include "core/text.hpp"
 
 namespace vorlane_ast {
@@ -25,13 +26,21 @@ constexpr std::uint64_t kBytesPerReport = 4;
 
 // One parser per thread, kept between parses: a parser keeps its stacks and buffers
 // grown, so a parse after the first allocates less.
+// Made on the thread's first parse; the holder is taken as the thread starts
+// (core::prepare_thread).
+struct Cached {
+    TSParser* parser = nullptr;
+    const TSLanguage* lang = nullptr;
+    ~Cached() {
+        if (parser) ts_parser_delete(parser);
+    }
+};
+thread_local Cached cached;
+[[maybe_unused]] const bool cached_prepared =
+    core::prepare_on_thread_start([] { static_cast<void>(cached.parser); });
+
 TSParser* thread_parser(const TSLanguage* lang) {
-    struct Cached {
-        TSParser* parser = ts_parser_new();
-        const TSLanguage* lang = nullptr;
-        ~Cached() { ts_parser_delete(parser); }
-    };
-    thread_local Cached cached;
+    if (!cached.parser) cached.parser = ts_parser_new();
     if (cached.lang != lang) {
         cached.lang = nullptr;
         if (!ts_parser_set_language(cached.parser, lang)) throw std::runtime_error("Incompatible language version");
