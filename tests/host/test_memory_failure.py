@@ -16,6 +16,8 @@ import tests.host.support as support
 LIMITS_MIB = (100, 120, 140, 160, 180, 200)
 
 
+# A sanitizer's runtime maps its shadow memory at start, far beyond any of these limits.
+@unittest.skipIf("asan" in os.environ.get("LD_PRELOAD", ""), "an address-space limit leaves no room for a sanitizer")
 class MemoryFailureTest(unittest.TestCase):
     def test_audit_out_of_memory_ends_with_status_1(self):
         with tempfile.TemporaryDirectory() as tmp:
