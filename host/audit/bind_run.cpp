@@ -96,7 +96,6 @@ py::dict run_audit_dict(const std::string& root) {
     const auto checks_with = [&](const core::StopFlag& s) {
         results = audit::run_checks(graph, root, report_progress, &s, &cycles);
     };
-    py::object host_graph;
     std::future<void> checks;
     try {
         checks = std::async(std::launch::async, [&] {
@@ -104,20 +103,23 @@ py::dict run_audit_dict(const std::string& root) {
             checks_with(stop);
         });
     } catch (const std::system_error&) {
-        host_graph = graph_to_py(graph);
-        host::run_interruptible(checks_with);
+        // No thread to spare: the checks run here once the graph is converted.
     }
-    if (checks.valid()) {
-        try {
-            host_graph = graph_to_py(graph);
-        } catch (...) {
+    py::object host_graph;
+    try {
+        host_graph = graph_to_py(graph);
+    } catch (...) {
+        if (checks.valid()) {
             stop.request();
             py::gil_scoped_release unlocked;
             checks.wait();
-            throw;
         }
-        host::wait_interruptible(checks, stop);
+        throw;
     }
+    if (checks.valid())
+        host::wait_interruptible(checks, stop);
+    else
+        host::run_interruptible(checks_with);
     py::dict out;
     out["_graph"] = std::move(host_graph);
     for (const auto& [k, v] : results.items()) out[to_str(k)] = k == "circular_deps" ? cycles_to_py(cycles) : to_py(v);
