@@ -609,26 +609,30 @@ private:
                 placed(val, [&] { put(fields, index, std::move(key), std::move(val)); });
                 return k;
             });
-            Json obj = Json::object();
-            auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
-            members.reserve(fields.size());
-            for (Field& f : fields) members.emplace_back(std::move(f.first), std::move(f.second));
-            return obj;
+            return object_of(fields);
         } catch (const Stopped&) {
-            // As kept_on_stop does, the values in a list of their own.
-            Json values = Json::array();
+            // As kept_on_stop does; without room for the map, what was read is freed
+            // quietly here.
             try {
-                values.get_ref<Json::array_t&>().reserve(fields.size());
-                for (Field& f : fields) values.push_back(std::move(f.second));
+                keep_for_freeing(object_of(fields));
             } catch (...) {
             }
             for (Field& f : fields) free_quietly(f.second);
-            keep_for_freeing(std::move(values));
             throw;
         } catch (...) {
             for (Field& f : fields) free_quietly(f.second);
             throw;
         }
+    }
+
+    // The map of `fields`, moved into it in one block; only taking the block can fail,
+    // before anything is moved.
+    static Json object_of(std::vector<Field>& fields) {
+        Json obj = Json::object();
+        auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
+        members.reserve(fields.size());
+        for (Field& f : fields) members.emplace_back(std::move(f.first), std::move(f.second));
+        return obj;
     }
 
     // A repeated key keeps its first place and takes the new value (the old one freed
