@@ -235,8 +235,8 @@ void make_dirs(const std::string& path);
 // tree) are written only inside that tree, `within`, which may hold links that anyone
 // committed: refused when the folder of `path` (links followed, missing parts kept)
 // lies outside `within` (links followed), or a link loop is on the way. make_dirs with
-// `within` checks so before it creates a folder (an empty `within`: make_dirs alone). The writes below check again as they
-// write (FileSystem::Replacement::within).
+// `within` checks so before it creates a folder (an empty `within`: make_dirs alone).
+// The writes below check again as they write (FileSystem::Replacement::within).
 void check_output(const std::string& path, const std::string& within);
 void make_dirs(const std::string& path, const std::string& within);
 // The bytes of a regular file (FileSystem::read_regular_file, with its bounds);
