@@ -37,6 +37,28 @@ unsigned threads_for(std::size_t items, std::size_t per_thread) {
 
 namespace {
 
+// The share of the work each thread is part of (see ThreadShare).
+thread_local ThreadShare* share_in_force = nullptr;
+
+}  // namespace
+
+unsigned ThreadShare::take(unsigned wanted) noexcept {
+    unsigned left = spare_.load(std::memory_order_acquire);
+    while (left > 0) {
+        const unsigned got = std::min(left, wanted);
+        if (spare_.compare_exchange_weak(left, left - got, std::memory_order_acq_rel)) return got;
+    }
+    return 0;
+}
+
+ThreadShare* ThreadShare::current() noexcept { return share_in_force; }
+
+ThreadShare::Scope::Scope(ThreadShare& share) noexcept : previous_(share_in_force) { share_in_force = &share; }
+
+ThreadShare::Scope::~Scope() { share_in_force = previous_; }
+
+namespace {
+
 // Constant-initialised, so registrations from other files' initialisers find them ready.
 constexpr int kMaxPreparers = 16;
 void (*preparers[kMaxPreparers])() = {};

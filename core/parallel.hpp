@@ -36,11 +36,67 @@ void prepare_thread() noexcept;
 // least). Called from a namespace-scope initialiser; at most 16 such functions.
 bool prepare_on_thread_start(void (*prepare)()) noexcept;
 
+// The threads that one piece of work may still start beside those already working for
+// it, shared by everything it runs: each thread started for it takes one and gives it
+// back once joined, so that a pool inside another's task, or beside a thread of the
+// work's own, gets only what the others left and the work never has more threads
+// running than its budget. A thread is part of a share while a Scope puts it in force
+// there; every thread a pool starts is part of its caller's.
+class ThreadShare {
+public:
+    explicit ThreadShare(unsigned spare) noexcept : spare_(spare) {}
+    ThreadShare(const ThreadShare&) = delete;
+    ThreadShare& operator=(const ThreadShare&) = delete;
+
+    // Takes up to `wanted` of the threads left; gives the count taken.
+    unsigned take(unsigned wanted) noexcept;
+    // Gives back `count` threads taken, once they have ended.
+    void give(unsigned count) noexcept { spare_.fetch_add(count, std::memory_order_acq_rel); }
+
+    // The share in force on this thread, or null.
+    static ThreadShare* current() noexcept;
+
+    // Puts a share in force on this thread for the object's lifetime.
+    class Scope {
+    public:
+        explicit Scope(ThreadShare& share) noexcept;
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ThreadShare* previous_;
+    };
+
+private:
+    std::atomic<unsigned> spare_;
+};
+
+// The share of the work this thread does: the one in force, or, where there is none, a
+// new one of `threads` threads (this one among them) put in force for this object's
+// lifetime.
+class WorkShare {
+public:
+    explicit WorkShare(unsigned threads) noexcept
+        : own_(threads > 1 ? threads - 1 : 0),
+          share_(ThreadShare::current() ? *ThreadShare::current() : own_),
+          scope_(share_) {}
+    WorkShare(const WorkShare&) = delete;
+    WorkShare& operator=(const WorkShare&) = delete;
+    ThreadShare& share() const noexcept { return share_; }
+
+private:
+    ThreadShare own_;
+    ThreadShare& share_;
+    ThreadShare::Scope scope_;
+};
+
 // Runs task(i) for every i below `count` on up to `threads` threads (never more than
-// `count`; 0 or 1: on this thread, in order). When no more threads can be started, those
-// running share the work. An exception of a task (a failed allocation, say), on any
-// thread, ends the handing out of tasks; once every thread has ended, the first one
-// caught is rethrown here. Use parallel_for_each_caught to go on past a task's error.
+// `count`, nor more than the share of the work in force leaves, see ThreadShare; 0 or 1:
+// on this thread, in order). When no more threads can be started, those running share
+// the work. An exception of a task (a failed allocation, say), on any thread, ends the
+// handing out of tasks; once every thread has ended, the first one caught is rethrown
+// here. Use parallel_for_each_caught to go on past a task's error.
 template <typename Task>
 void parallel_for_each(std::size_t count, unsigned threads, const Task& task) {
     std::atomic<std::size_t> next{0};
@@ -56,17 +112,30 @@ void parallel_for_each(std::size_t count, unsigned threads, const Task& task) {
             next.store(count, std::memory_order_relaxed);
         }
     };
-    const std::size_t extra = std::min<std::size_t>(threads > 1 ? threads - 1 : 0, count > 1 ? count - 1 : 0);
+    const WorkShare in_force(threads);
+    ThreadShare& share = in_force.share();
+    const auto wanted =
+        static_cast<unsigned>(std::min<std::size_t>(threads > 1 ? threads - 1 : 0, count > 1 ? count - 1 : 0));
+    const unsigned taken = wanted > 0 ? share.take(wanted) : 0;
     std::vector<std::thread> pool;
     try {
-        pool.reserve(extra);
-        for (std::size_t t = 0; t < extra; ++t) pool.emplace_back(work);
+        pool.reserve(taken);
+        for (unsigned t = 0; t < taken; ++t)
+            pool.emplace_back([&] {
+                prepare_thread();
+                const ThreadShare::Scope part(share);
+                work();
+            });
     } catch (...) {
         // Fewer threads than asked for (none to spare, or no memory for one): the ones
         // running and this one share the work.
     }
+    share.give(taken - static_cast<unsigned>(pool.size()));
     work();
-    for (std::thread& t : pool) t.join();
+    for (std::thread& t : pool) {
+        t.join();
+        share.give(1);
+    }
     if (error) std::rethrow_exception(error);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/parallel.hpp"
 #include "core/stop.hpp"
 #include "graph/kit/file_result.hpp"
 #include "graph/kit/take_over.hpp"
@@ -28,12 +29,15 @@ std::vector<graph_kit::FileResult> analyse_all(const std::vector<std::string>& f
                                                const graph_kit::Prior& prior, bool render, const core::StopFlag* stop);
 
 // The earlier graph's nodes, made on a thread of its own while the tree is walked and
-// its files analysed. Once its load is done the thread can take up a share of the
-// analysis itself (share), so that the scan never runs more threads than its budget.
+// its files analysed. The thread is one taken from the work's share (core::ThreadShare)
+// and starts none of its own: a read in pieces inside the load runs on it alone. Once
+// its load is done the thread can take up a share of the analysis itself (share), so
+// that the scan never runs more threads than its budget.
 class PreviousLoad {
 public:
-    // Starts the thread, or loads here when no thread can start.
-    explicit PreviousLoad(std::function<core::Json()> load);
+    // Starts the thread, or loads here when the share has none left or no thread can
+    // start.
+    PreviousLoad(std::function<core::Json()> load, core::ThreadShare& threads);
     PreviousLoad(const PreviousLoad&) = delete;
     PreviousLoad& operator=(const PreviousLoad&) = delete;
     ~PreviousLoad() { finish(); }
@@ -50,8 +54,11 @@ public:
     void rethrow_work_error();
 
 private:
-    void body(const std::function<core::Json()>& load);
+    void body();
 
+    std::function<core::Json()> load_;
+    core::ThreadShare& threads_;
+    bool taken_ = false;  // a thread of the share, given back once joined
     std::mutex lock_;
     std::condition_variable changed_;
     bool loaded_ = false, closing_ = false;

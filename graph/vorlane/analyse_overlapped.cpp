@@ -15,29 +15,40 @@
 
 namespace vorlane {
 
-PreviousLoad::PreviousLoad(std::function<core::Json()> load) {
-    try {
-        thread_ = std::thread([this, load = std::move(load)] {
-            core::prepare_thread();
-            body(load);
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: the load happens here, before the walk.
-        closing_ = true;
+PreviousLoad::PreviousLoad(std::function<core::Json()> load, core::ThreadShare& threads)
+    : load_(std::move(load)), threads_(threads) {
+    // The closure holds no more than `this`: a thread that cannot start leaves the load
+    // whole for this thread.
+    taken_ = threads_.take(1) == 1;
+    if (taken_) {
         try {
-            value_ = load();
-        } catch (...) {
-            error_ = std::current_exception();
+            thread_ = std::thread([this] {
+                core::prepare_thread();
+                core::ThreadShare none(0);
+                const core::ThreadShare::Scope alone(none);
+                body();
+            });
+            return;
+        } catch (const std::system_error&) {
+            threads_.give(1);
+            taken_ = false;
         }
-        loaded_ = true;
     }
+    // No thread to spare: the load happens here, before the walk.
+    closing_ = true;
+    try {
+        value_ = load_();
+    } catch (...) {
+        error_ = std::current_exception();
+    }
+    loaded_ = true;
 }
 
-void PreviousLoad::body(const std::function<core::Json()>& load) {
+void PreviousLoad::body() {
     core::Json value;
     std::exception_ptr error;
     try {
-        value = load();
+        value = load_();
     } catch (...) {
         error = std::current_exception();
     }
@@ -93,6 +104,8 @@ void PreviousLoad::finish() {
         changed_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
+    if (taken_) threads_.give(1);
+    taken_ = false;
 }
 
 std::vector<graph_kit::FileResult> analyse_all_overlapped(const std::vector<std::string>& files, std::string_view root,

@@ -64,8 +64,10 @@ GraphText scan_text(std::string_view root, const std::function<core::Json()>& lo
         return in_turn(scan_files(root, limits));
     }
     // The load is waited for on every way out, an early stop included (the destructor):
-    // it writes to `existing` and may use what the caller owns.
-    PreviousLoad load(load_existing);
+    // it writes to `existing` and may use what the caller owns. Its thread is one of
+    // the scan's: the pools below take theirs from the same share.
+    const core::WorkShare threads(core::thread_budget());
+    PreviousLoad load(load_existing, threads.share());
     const std::vector<std::string> files = scan_files(root, limits);
     if (graph_kit::scan_threads(files.size()) <= 1) {
         existing = load.get();

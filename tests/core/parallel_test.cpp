@@ -1,14 +1,19 @@
 // The shared pool: every index once whatever the thread count, and caught errors kept
-// in the slot of the task that raised them; the thread policy's budget and shares.
+// in the slot of the task that raised them; the thread policy's budget and shares; a
+// pool inside another's task takes only the threads the outer one left.
 #include "core/parallel.hpp"
 #include "tests/kit/portable.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +52,77 @@ TEST(Parallel, ErrorsKeptBySlotTheRestRuns) {
         EXPECT_STREQ(e.what(), "3");  // the first in input order, not in finishing order
     }
     EXPECT_NO_THROW(core::rethrow_first(core::parallel_for_each_caught(3, 2, [](std::size_t) {})));
+}
+
+// Counts the threads busy with a task at once, a thread counting once however deep its
+// tasks nest, and keeps the highest count.
+class Busy {
+public:
+    void run(const std::function<void()>& task) {
+        thread_local int depth = 0;
+        if (depth++ == 0) {
+            const int now = ++busy_;
+            int seen = most_.load();
+            while (now > seen && !most_.compare_exchange_weak(seen, now)) {
+            }
+        }
+        task();
+        if (--depth == 0) --busy_;
+    }
+    int most() const { return most_.load(); }
+
+private:
+    std::atomic<int> busy_{0}, most_{0};
+};
+
+TEST(Parallel, APoolInsideATaskTakesWhatTheOuterOneLeft) {
+    struct Case {
+        std::size_t outer_tasks;
+        unsigned outer_threads;
+        int least, most;  // busy threads at once
+    };
+    // Three of three threads taken by the outer pool: the inner ones run on their
+    // callers. Two tasks on four threads leave two, which one inner pool takes.
+    for (const Case& c : {Case{3, 3, 3, 3}, Case{2, 4, 3, 4}}) {
+        Busy busy;
+        std::atomic<int> inner_runs{0};
+        core::parallel_for_each(c.outer_tasks, c.outer_threads, [&](std::size_t) {
+            busy.run([&] {
+                core::parallel_for_each(20, 8, [&](std::size_t) {
+                    busy.run([&] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        ++inner_runs;
+                    });
+                });
+            });
+        });
+        EXPECT_EQ(inner_runs.load(), static_cast<int>(20 * c.outer_tasks));
+        EXPECT_LE(busy.most(), c.most) << c.outer_tasks;
+        EXPECT_GE(busy.most(), c.least) << c.outer_tasks;
+    }
+}
+
+TEST(Parallel, AShareInForceBoundsEveryPoolOnItsThreadAndItsWorkers) {
+    core::ThreadShare share(1);
+    {
+        const core::ThreadShare::Scope in_force(share);
+        EXPECT_EQ(core::ThreadShare::current(), &share);
+        Busy busy;
+        core::parallel_for_each(40, 16, [&](std::size_t) {
+            busy.run([&] {
+                EXPECT_EQ(core::ThreadShare::current(), &share);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        });
+        EXPECT_LE(busy.most(), 2);
+        // A work share inside takes the one in force rather than a new one.
+        const core::WorkShare work(16);
+        EXPECT_EQ(&work.share(), &share);
+    }
+    EXPECT_EQ(core::ThreadShare::current(), nullptr);
+    // Every thread taken was given back.
+    EXPECT_EQ(share.take(5), 1u);
+    EXPECT_EQ(share.take(5), 0u);
 }
 
 TEST(ThreadPolicy, TheBudgetBoundsEveryShare) {

@@ -7,6 +7,7 @@ import json
 import math
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -59,29 +60,81 @@ class GraphCutWhileRead(Case):
 
 @needs_fault_lib
 class NoThreadToStart(unittest.TestCase):
+    """With no thread to start, every command does its work on the calling thread and
+    gives what a normal run gives: status, output, and the files it writes."""
+    NO_THREADS = {"LD_PRELOAD": FAULT_LIB, "TARVELLE_NO_THREADS": "1"}
     SCRIPT = ("import json, audit\n"
               "r = audit.run_audit('proj')\n"
               "print(json.dumps(r, sort_keys=True, default=repr))\n")
 
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.tmp = pathlib.Path(os.path.realpath(tmp.name))
+        self.proj = self.tmp / "proj"
+        self.env = dict(os.environ, HOME=str(self.tmp))
+
+    def fresh_tree(self):
+        """The same small project at the same path, with nothing written in it yet."""
+        if self.proj.exists():
+            shutil.rmtree(self.proj)
+        self.proj.mkdir()
+        # Enough files that a scan would use several threads.
+        for i in range(24):
+            (self.proj / f"mod{i}.py").write_text(
+                f"import os\nfrom mod{(i + 1) % 24} import handler_{(i + 1) % 24}\n\n"
+                f"def handler_{i}(request, db):\n    # TODO: check\n    return db.query({i})\n\n\n"
+                f"class Model{i}:\n    def save(self):\n        return fetch('/x')\n")
+        self.sources = {p for p in self.proj.rglob("*")}
+
+    def written(self):
+        return {str(p.relative_to(self.proj)): p.read_bytes()
+                for p in sorted(self.proj.rglob("*")) if p.is_file() and p not in self.sources}
+
+    def run_command(self, command, earlier, extra):
+        self.fresh_tree()
+        if earlier:
+            r = support.run_command(*command, cwd=self.proj, env=self.env, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        r = support.run_command(*command, cwd=self.proj, env=dict(self.env, **extra), timeout=120)
+        return r.returncode, r.stdout, r.stderr, self.written()
+
+    def test_commands_work_on_the_calling_thread(self):
+        commands = {
+            "vorlane": (("vorlane", "--root", "."), False),
+            "vorlane over its earlier output": (("vorlane", "--root", "."), True),
+            "vorlane_ast": (("vorlane_ast", "--root", "."), False),
+            "kestil scan": (("kestil", "scan", "--root", ".", "--out", "kestil_graph.json"), True),
+        }
+        for name, (command, earlier) in commands.items():
+            with self.subTest(command=name):
+                want = self.run_command(command, earlier, {})
+                self.assertEqual(want[0], 0, want[2][-2000:])
+                self.assertTrue(want[3])
+                got = self.run_command(command, earlier, self.NO_THREADS)
+                self.assertEqual(got[:3], want[:3])
+                self.assertEqual(sorted(got[3]), sorted(want[3]))
+                self.assertTrue(got[3] == want[3], "the files written differ")
+
     def test_run_audit_works_on_the_calling_thread(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            proj = pathlib.Path(tmp, "proj")
-            (proj / ".nimbrel").mkdir(parents=True)
-            (proj / "app.py").write_text("# TODO: split\nimport db\n\ndef route():\n    return db.query()\n")
-            graph = {"nodes": [{"id": "app.py", "kind": "file", "path": "app.py"},
-                               {"id": "db.py", "kind": "file", "path": "db.py"}],
-                     "edges": [{"from": "app.py", "to": "db.py", "rel": "imports"},
-                               {"from": "db.py", "to": "app.py", "rel": "imports"}]}
-            (proj / ".nimbrel" / "info_graph.json").write_text(json.dumps(graph))
-            env = dict(os.environ, PYTHONPATH=os.pathsep.join([support.ROOT, support.SRC]), HOME=tmp)
-            runs = [subprocess.run([sys.executable, "-c", self.SCRIPT], cwd=tmp, capture_output=True, text=True,
-                                   env=dict(env, **extra), timeout=120)
-                    for extra in ({}, {"LD_PRELOAD": FAULT_LIB, "TARVELLE_NO_THREADS": "1"})]
-            for r in runs:
-                self.assertEqual(r.returncode, 0, r.stderr[-2000:])
-            self.assertIn('"circular_deps"', runs[0].stdout)
-            self.assertEqual(runs[1].stdout, runs[0].stdout)
-            self.assertEqual(runs[1].stderr, runs[0].stderr)
+        tmp = self.tmp
+        proj = pathlib.Path(tmp, "proj")
+        (proj / ".nimbrel").mkdir(parents=True)
+        (proj / "app.py").write_text("# TODO: split\nimport db\n\ndef route():\n    return db.query()\n")
+        graph = {"nodes": [{"id": "app.py", "kind": "file", "path": "app.py"},
+                           {"id": "db.py", "kind": "file", "path": "db.py"}],
+                 "edges": [{"from": "app.py", "to": "db.py", "rel": "imports"},
+                           {"from": "db.py", "to": "app.py", "rel": "imports"}]}
+        (proj / ".nimbrel" / "info_graph.json").write_text(json.dumps(graph))
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join([support.ROOT, support.SRC]), HOME=str(tmp))
+        runs = [subprocess.run([sys.executable, "-c", self.SCRIPT], cwd=tmp, capture_output=True, text=True,
+                               env=dict(env, **extra), timeout=120)
+                for extra in ({}, self.NO_THREADS)]
+        for r in runs:
+            self.assertEqual(r.returncode, 0, r.stderr[-2000:])
+        self.assertIn('"circular_deps"', runs[0].stdout)
+        self.assertEqual(runs[1].stdout, runs[0].stdout)
+        self.assertEqual(runs[1].stderr, runs[0].stderr)
 
 
 class GraphWithByteOrderMark(unittest.TestCase):

@@ -62,6 +62,31 @@ class ThreadBoundTest(unittest.TestCase):
             for f in self.out.iterdir():
                 f.unlink()
 
+    def test_an_earlier_graph_read_in_pieces_counts_against_the_setting(self):
+        # Past 64 MiB the earlier graph is checked on several threads at once, while the
+        # scan beside its load runs on the rest: both come out of the same setting. The
+        # tree is large enough that the scan's threads are still at work when the check
+        # starts.
+        for i in range(1000):
+            d = self.tree / f"big{i % 10}"
+            d.mkdir(parents=True, exist_ok=True)
+            (d / f"m{i}.py").write_text("".join(
+                f"def func_{i}_{k}(a, b):\n    return helper_{k}(a) + {k}\n\nclass K{i}_{k}:\n    pass\n"
+                for k in range(30)))
+        pad = "x" * (64 << 20)
+        commands = {
+            "vorlane": ("vorlane", "--root", str(self.tree), "--out", str(self.out / "g.json")),
+            "kestil scan": ("kestil", "scan", "--root", str(self.tree), "--out", str(self.out / "k.json")),
+        }
+        for threads in (1, 4):
+            for name, command in commands.items():
+                with self.subTest(command=name, threads=threads):
+                    with open(command[-1], "w") as f:
+                        f.write('{"nodes": [], "edges": [], "pad": "')
+                        f.write(pad)
+                        f.write('"}')
+                    self.assertLessEqual(self.peak(threads, *command), threads)
+
     def test_audit_runs_its_plan_at_every_budget(self):
         # The checks over the graph on the run's own thread; the source checks on one
         # more thread up to three, then each on its own with a share of the rest.

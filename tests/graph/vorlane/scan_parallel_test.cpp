@@ -1,11 +1,14 @@
-// The scan on several threads against the scan on one, and the written graph against
-// the document that scan() returns.
+// The scan on several threads against the scan on one, the written graph against the
+// document that scan() returns, and the earlier graph's load as one of the scan's threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,9 +16,11 @@
 #include "core/errors.hpp"
 #include "core/hash.hpp"
 #include "core/json.hpp"
+#include "core/parallel.hpp"
 #include "core/stop.hpp"
 #include "graph/kit/scan_threads.hpp"
 #include "graph/kit/symbol_index.hpp"
+#include "graph/vorlane/analyse_all.hpp"
 #include "graph/vorlane/command.hpp"
 #include "graph/vorlane/scan.hpp"
 #include "tests/core/scratch_tree.hpp"
@@ -280,6 +285,49 @@ TEST(ScanThreads, FromTheEnvironmentOrTheHardware) {
         Threads t(c.env);
         EXPECT_EQ(graph_kit::scan_threads(c.files), c.want.value_or(hardware)) << (c.env ? c.env : "unset");
     }
+}
+
+// The load takes one thread of the share and gives it back once finished; on its
+// thread a pool starts none (a read in pieces runs there alone); with none left in the
+// share the load is done on the calling thread before the constructor returns.
+TEST(PreviousLoadThread, OneOfTheSharesThreadsStartingNoneOfItsOwn) {
+    core::ThreadShare share(3);
+    std::atomic<bool> go{false};
+    std::set<std::thread::id> pool_threads;
+    std::mutex lock;
+    {
+        vorlane::PreviousLoad load(
+            [&] {
+                while (!go.load()) std::this_thread::yield();
+                core::parallel_for_each(16, 8, [&](std::size_t) {
+                    const std::lock_guard<std::mutex> g(lock);
+                    pool_threads.insert(std::this_thread::get_id());
+                });
+                return Json::object({{"loaded", true}});
+            },
+            share);
+        EXPECT_EQ(share.take(5), 2u);
+        share.give(2);
+        go = true;
+        EXPECT_EQ(load.get(), Json::object({{"loaded", true}}));
+        load.finish();
+        EXPECT_EQ(share.take(5), 3u);
+        share.give(3);
+    }
+    EXPECT_EQ(pool_threads.size(), 1u);
+    EXPECT_EQ(pool_threads.count(std::this_thread::get_id()), 0u);
+
+    core::ThreadShare none(0);
+    std::thread::id where;
+    vorlane::PreviousLoad here(
+        [&] {
+            where = std::this_thread::get_id();
+            return Json::object();
+        },
+        none);
+    EXPECT_TRUE(here.ready());
+    EXPECT_EQ(where, std::this_thread::get_id());
+    EXPECT_EQ(here.get(), Json::object());
 }
 
 }  // namespace
