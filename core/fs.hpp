@@ -127,13 +127,19 @@ public:
     // opened once checked and the new file made and renamed inside it, so that nothing
     // put on the way meanwhile can lead the write elsewhere.
     //
-    // With `within` and Replacement::in_place, a regular file at the name is kept and
-    // written in place instead (truncated, then written), as write_file does: its other
-    // names (hard links, a file mounted there) see the new content, and a folder where
-    // new files may not be made still has it written. It is opened in the checked
-    // folder without following a link at its name, and looked at before the open and
-    // again once opened; anything else at the name (a link, a FIFO, a device) is
-    // replaced as above, and a missing file is made as above.
+    // With Replacement::in_place, a regular file at the name (for a user's path, at the
+    // end of its links) is kept and written in place instead (written over, then cut to
+    // its new length): its other names (hard links, a file mounted there) see the new
+    // content, and a folder where new files may not be made still has it written. With
+    // `within` it is opened in the checked folder without following a link at its name;
+    // either way it is looked at before the open and again once opened, and anything
+    // else at the name is handled as above (with `within` a link, a FIFO or a device is
+    // replaced). A missing file is made as above with `within`, else as write_file
+    // makes it. Room for the new content of every file written in place is reserved
+    // before the first output is cut: a size past the process's file-size limit (EFBIG)
+    // or a device without the space (ENOSPC) fails with every file as it was. Where the
+    // file system cannot reserve space in advance the file is written all the same, and
+    // a failure part-way leaves it cut short.
     int replace_file(const std::string& path, std::string_view data, const StopFlag* stop,
                      const std::string& within = {}) const {
         std::size_t failed = 0;
@@ -149,7 +155,7 @@ public:
         std::string path;
         std::string_view data;
         std::string within;     // empty: the path is the user's, followed as it leads
-        bool in_place = false;  // with `within`: a regular file at the name is written in place
+        bool in_place = false;  // a regular file at the name is written in place
     };
     virtual int replace_files(const std::vector<Replacement>& files, const StopFlag* stop, std::size_t& failed) const;
     // The content of a regular file (links followed), read without waiting and within a
@@ -252,7 +258,11 @@ std::string read_whole(const std::string& path);
 // outputs in that tree: check_output's refusal first, then FileSystem::Replacement's
 // rule (a link, FIFO or device at the file replaced, not followed); write_text with
 // `within` writes a regular file there in place all the same (Replacement::in_place).
+// write_texts writes files that belong together so, each regular one in place, the
+// user's paths as well as the command's own: room for all of them is reserved before
+// the first is cut (FileSystem::replace_files).
 void write_text(const std::string& path, std::string_view text, const std::string& within = {});
+void write_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const std::string& within = {});
 void replace_text(const std::string& path, std::string_view text, const StopFlag* stop = nullptr,
                   const std::string& within = {});
 // replace_text for files that belong together (FileSystem::replace_files): `files` holds

@@ -107,19 +107,34 @@ void write_text(const std::string& path, std::string_view text, const std::strin
     if (err) throw OsError(err, path);
 }
 
-void replace_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const StopFlag* stop,
-                   const std::string& within) {
+namespace {
+
+// replace_texts and write_texts: FileSystem::replace_files over the files, each in place
+// or not.
+void replace_all(const std::vector<std::pair<std::string, std::string_view>>& files, const StopFlag* stop,
+                 const std::string& within, bool in_place) {
     std::vector<std::string> bufs(files.size());
     std::vector<FileSystem::Replacement> items;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (has_nul(files[i].first)) throw OsError(EINVAL, files[i].first);
         check_output(files[i].first, within);
-        items.push_back({files[i].first, native_text(files[i].second, bufs[i]), within});
+        items.push_back({files[i].first, native_text(files[i].second, bufs[i]), within, in_place});
     }
     std::size_t failed = 0;
     const int err = current().replace_files(items, stop, failed);
     if (err == ECANCELED && stop && stop->requested()) throw Stopped();
     if (err) throw OsError(err, files[failed].first);
+}
+
+}  // namespace
+
+void replace_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const StopFlag* stop,
+                   const std::string& within) {
+    replace_all(files, stop, within, false);
+}
+
+void write_texts(const std::vector<std::pair<std::string, std::string_view>>& files, const std::string& within) {
+    replace_all(files, nullptr, within, true);
 }
 
 void replace_text(const std::string& path, std::string_view text, const StopFlag* stop, const std::string& within) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,7 +142,8 @@ private:
 // file when it is written in place through `file`.
 struct Output {
     int dir = AT_FDCWD;
-    int file = -1;  // the regular file at the name, opened to be written in place
+    int file = -1;         // the regular file at the name, opened to be written in place
+    off_t kept_size = -1;  // the size `file` had before room was reserved in it, or -1
     std::string name, tmp, tmp_path;
     bool follow = true;  // whether a link at the name leads to the file replaced
     bool in_place = false;
@@ -152,10 +154,13 @@ struct Output {
         if (dir >= 0) ::close(dir);
         if (file >= 0) ::close(file);
     }
-    // Removes the new file, if any.
+    // Removes the new file, if any, and gives a file not yet written in place its size
+    // back (its bytes were kept).
     void drop() {
         if (!tmp.empty()) ::unlinkat(dir, tmp.c_str(), 0);
         tmp.clear();
+        if (file >= 0 && kept_size >= 0) (void)!::ftruncate(file, kept_size);
+        kept_size = -1;
     }
 };
 
@@ -237,9 +242,10 @@ int open_inside(const std::string& path, const std::string& within, Output& out,
 }
 
 // For an output written in place (Replacement::in_place), once open_inside has opened
-// its folder: the regular file at its name opened there for writing into `out.file`,
-// a link at the name not followed. Anything else there (a link, a FIFO, a device, a
-// folder) or nothing is left to the replacement: 0 and no file opened. The name is
+// its folder (or, for a user's path, at the end of its links): the regular file at its
+// name opened there for writing into `out.file`, a link at the name not followed.
+// Anything else there (a link, a FIFO, a device, a folder) or nothing is left to the
+// replacement: 0 and no file opened. The name is
 // looked at before the open, which on a device could itself do something, and the file
 // again once opened (without waiting, should a FIFO have taken the name meanwhile).
 int open_in_place(Output& out) {
@@ -259,9 +265,45 @@ int open_in_place(Output& out) {
     return 0;
 }
 
-// Truncates the file open at `fd`, writes `data` into it and closes it; 0 or the errno.
+// Makes room for `size` bytes in the regular file open at `out.file` before any output
+// of the replacement is cut, so that writing it in place cannot run out of space
+// part-way and leave the old content gone and the new one cut short: a size past the
+// process's file-size limit is refused (EFBIG), and the blocks up to `size` are
+// allocated, the file grown to it where it is shorter (its bytes are kept; drop() gives
+// it its size back). 0, with nothing reserved, where the file system cannot allocate
+// in advance: the write then takes its chance as a plain one does. On failure the file
+// is as it was.
+int reserve(Output& out, std::size_t size) {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(limit.rlim_cur))
+        return EFBIG;
+#ifdef __linux__
+    struct stat before;
+    if (::fstat(out.file, &before) != 0) return errno;
+    if (size == 0) return 0;
+    int err = 0;
+    do err = ::fallocate(out.file, 0, 0, static_cast<off_t>(size)) == 0 ? 0 : errno;
+    while (err == EINTR);
+    if (err == 0) {
+        out.kept_size = before.st_size;
+        return 0;
+    }
+    // A failed allocation can have grown the file by what it got.
+    struct stat now;
+    if (::fstat(out.file, &now) == 0 && now.st_size != before.st_size) (void)!::ftruncate(out.file, before.st_size);
+    return err == EOPNOTSUPP || err == ENOSYS ? 0 : err;
+#else
+    return 0;
+#endif
+}
+
+// Writes `data` over the file open at `fd` from its start, cuts it to that length and
+// closes it; 0 or the errno. In a file with room reserved the blocks written are
+// already its own.
 int rewrite(int fd, std::string_view data) {
-    int err = ::ftruncate(fd, 0) != 0 ? errno : write_all(fd, data);
+    int err = ::lseek(fd, 0, SEEK_SET) < 0 ? errno : write_all(fd, data);
+    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     return err;
 }
@@ -359,8 +401,9 @@ public:
         // Each output and, for a regular or missing file, the new file beside it;
         // anything else at the end of a user's path (a character device, a FIFO, a
         // socket, a directory) is written in place at the end, as a plain write would: a
-        // rename would put a regular file where the device was. A command's own output
-        // written in place keeps its regular file open until then instead.
+        // rename would put a regular file where the device was. An output written in
+        // place keeps its regular file open until then instead, with room for its new
+        // content reserved before any output is cut.
         std::vector<Output> outputs(files.size());
         const TemporaryFileWatch watch;
         const auto drop = [&](std::size_t from) {
@@ -383,12 +426,20 @@ public:
                     folder = paths::parent(target);
                     base = paths::name(target);
                     struct stat st;
-                    if (::stat(out.name.c_str(), &st) == 0) {
+                    const bool there = ::stat(out.name.c_str(), &st) == 0;
+                    if (there) {
                         if (S_ISBLK(st.st_mode)) err = EPERM;
                         out.in_place = !S_ISREG(st.st_mode);
                     }
+                    // Written in place, a user's file that is not there yet is made
+                    // as a plain write makes it.
+                    if (err == 0 && files[i].in_place) {
+                        if (there && !out.in_place) err = open_in_place(out);
+                        out.in_place = true;
+                    }
                 }
             }
+            if (err == 0 && out.file >= 0) err = reserve(out, files[i].data.size());
             if (err == 0 && !out.in_place) err = write_new(out, folder, base, files[i].data, stop, i);
             if (err == 0 && stop && stop->requested()) err = ECANCELED;
             if (err != 0) {

@@ -518,14 +518,19 @@ public:
         // itself) and, for a regular or missing one, the new file beside it, held open
         // until the renames; anything else at the end of a user's path (a device, a
         // directory) is written in place at the end, as a plain write would: a rename
-        // would put a regular file where the device was. A command's own output written
-        // in place holds its regular file open until then instead.
+        // would put a regular file where the device was. An output written in place
+        // holds its regular file open until then instead, with room for its new content
+        // reserved before any output is cut.
         struct Staged {
             std::wstring target, tmp;
             Handle h;  // the new file, or the regular file written in place (`rewrite`)
             bool marked = false, in_place = false, rewrite = false;
-            // Removes the new file: closing a marked one does.
+            LONGLONG kept_size = -1;  // the size of `h` before room was reserved in it, or -1
+            // Removes the new file (closing a marked one does), and gives a file not yet
+            // written in place its size back.
             void drop() {
+                if (rewrite && h.valid() && kept_size >= 0) set_end(h.get(), kept_size);
+                kept_size = -1;
                 if (tmp.empty()) return;
                 h.close();
                 if (!marked) ::DeleteFileW(tmp.c_str());
@@ -552,8 +557,15 @@ public:
                     const Status st = stat_path(s.target, true);
                     if (st.block_device) err = EPERM;
                     s.in_place = st.ok() && !st.is_file();
+                    // Written in place, a user's file that is not there yet is made
+                    // as a plain write makes it.
+                    if (err == 0 && files[i].in_place) {
+                        if (st.is_file()) err = open_in_place(s.target, s.h, s.rewrite);
+                        s.in_place = true;
+                    }
                 }
             }
+            if (err == 0 && s.rewrite) err = reserve(s.h.get(), files[i].data.size(), s.kept_size);
             if (err == 0 && !s.in_place) err = write_new(s.target, files[i].data, stop, s.tmp, s.h, s.marked);
             if (err == 0 && stop && stop->requested()) err = ECANCELED;
             if (err != 0) {
@@ -692,12 +704,38 @@ private:
         return 0;
     }
 
-    // Truncates the file open at `h`, writes `data` into it and closes it; 0 or the errno.
+    // Sets the end of the file open at `h`; whether the system did.
+    static bool set_end(HANDLE h, LONGLONG size) {
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = size;
+        return ::SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end);
+    }
+
+    // Makes room for `size` bytes in the regular file open at `h` before any output of
+    // the replacement is cut, so that writing it in place cannot run out of space
+    // part-way: a shorter file is grown to `size`, its bytes kept, which has the system
+    // allocate the space then (a longer one has it already), and `kept_size` takes its
+    // size before, for drop() to give back. 0, with nothing reserved, where the system
+    // cannot set a file's end; on failure the file is as it was.
+    static int reserve(HANDLE h, std::size_t size, LONGLONG& kept_size) {
+        LARGE_INTEGER before{};
+        if (!::GetFileSizeEx(h, &before)) return last_error();
+        if (static_cast<std::uint64_t>(before.QuadPart) >= size) return 0;
+        if (!set_end(h, static_cast<LONGLONG>(size))) {
+            const DWORD code = ::GetLastError();
+            set_end(h, before.QuadPart);
+            return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ? 0 : errno_of(code);
+        }
+        kept_size = before.QuadPart;
+        return 0;
+    }
+
+    // Writes `data` over the file open at `h` from its start, cuts it to that length and
+    // closes it; 0 or the errno.
     static int rewrite(Handle& h, std::string_view data) {
         LARGE_INTEGER start{};
-        const int err = ::SetFilePointerEx(h.get(), start, nullptr, FILE_BEGIN) && ::SetEndOfFile(h.get())
-                            ? write_all(h.get(), data)
-                            : last_error();
+        int err = ::SetFilePointerEx(h.get(), start, nullptr, FILE_BEGIN) ? write_all(h.get(), data) : last_error();
+        if (err == 0 && !::SetEndOfFile(h.get())) err = last_error();
         const int closed = h.close();
         return err ? err : closed;
     }

@@ -51,10 +51,13 @@ std::string run(std::string_view root_arg, std::string_view out_arg, const core:
     core::check_stop(stop);
     // Once begun, the two writes go to their end. Both are written in place: a regular
     // file there keeps its other names and its place in a folder where new files may not
-    // be made.
-    core::fs::write_text(out_path, text.graph, within);
-    if (text.index_error) std::rethrow_exception(text.index_error);
-    core::fs::write_text(idx_path, text.index, within);
+    // be made. Room for both is found before either is cut, so a full disk leaves the
+    // earlier pair as it was.
+    if (text.index_error) {
+        core::fs::write_texts({{out_path, text.graph}}, within);
+        std::rethrow_exception(text.index_error);
+    }
+    core::fs::write_texts({{out_path, text.graph}, {idx_path, text.index}}, within);
 
     std::string lines;
     lines += "Scanned: " + std::to_string(text.file_count) + " files, " + std::to_string(text.symbol_count) +

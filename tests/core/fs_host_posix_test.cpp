@@ -163,6 +163,40 @@ TEST_F(HostCalls, ReplaceFailingPartWayKeepsThePreviousFile) {
     EXPECT_EQ(names(), std::vector<std::string>{"graph.json"});
 }
 
+// Files written in place together find the room for all of them before the first is
+// cut: under a file-size limit that either one's new size passes, both are left byte
+// for byte as they were (the first, grown while its room was reserved, cut back),
+// the user's files and a command's own alike, and nothing else is made.
+TEST_F(HostCalls, FilesWrittenInPlaceWithoutTheRoomForAllAreLeftAsTheyWere) {
+    const std::string tree = at("tree");
+    const std::string graph(3000, 'g'), index(1000, 'i');
+    file("tree/g.json", graph);
+    file("tree/i.json", index);
+    for (const std::string& within : {std::string(), tree}) {
+        for (const auto& [first, second] : {std::pair<std::size_t, std::size_t>{6000, 8193}, {8193, 10}}) {
+            const int err = errno_under_size_limit(8192, [&] {
+                fs::write_texts(
+                    {{at("tree/g.json"), std::string(first, 'G')}, {at("tree/i.json"), std::string(second, 'I')}},
+                    within);
+            });
+            EXPECT_EQ(err, EFBIG) << within << " " << first << " " << second;
+            EXPECT_EQ(read("tree/g.json"), graph);
+            EXPECT_EQ(read("tree/i.json"), index);
+        }
+    }
+    EXPECT_EQ(kit::list_names(tree).size(), 2u);
+    // Within the limit, both are written.
+    EXPECT_EQ(errno_under_size_limit(8192,
+                                     [&] {
+                                         fs::write_texts({{at("tree/g.json"), std::string(6000, 'G')},
+                                                          {at("tree/i.json"), std::string(8192, 'I')}},
+                                                         tree);
+                                     }),
+              0);
+    EXPECT_EQ(read("tree/g.json"), std::string(6000, 'G'));
+    EXPECT_EQ(read("tree/i.json"), std::string(8192, 'I'));
+}
+
 // Rewriting an output keeps who may read it: the new file takes the old one's mode,
 // and its owner where the process may set one (root may; others keep their own).
 TEST_F(HostCalls, ReplaceKeepsTheModeAndOwnerOfTheFileItReplaces) {

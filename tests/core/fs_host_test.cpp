@@ -263,6 +263,38 @@ TEST_F(HostCalls, AnOwnOutputWrittenInPlaceKeepsItsFile) {
     EXPECT_EQ(kit::list_names(at("tree/out")).size(), expected);
 }
 
+// Files that belong together, written in place whether they are the user's (a link
+// followed to its end) or the command's own: each regular file stays the same file and
+// holds only its new bytes, longer or shorter than the old ones; a missing one is made.
+TEST_F(HostCalls, FilesWrittenInPlaceTogetherKeepTheirFiles) {
+    const std::string tree = at("tree");
+    file("tree/out/g.json", std::string(5000, 'o'));
+    file("tree/out/i.json", "short");
+    const std::vector<std::string> names = {"tree/out/g.json", "tree/out/i.json"};
+    std::vector<fs::Status> before;
+    for (const std::string& name : names) before.push_back(fs::disk().stat(at(name)));
+    const std::string longer(70000, 'n');
+    for (const std::string& within : {std::string(), tree}) {
+        for (const auto& [graph, index] : {std::pair<std::string, std::string>{"new", longer}, {longer, ""}}) {
+            fs::write_texts({{at(names[0]), graph}, {at(names[1]), index}}, within);
+            EXPECT_EQ(read(names[0]), graph) << within;
+            EXPECT_EQ(read(names[1]), index) << within;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                EXPECT_TRUE(fs::disk().stat(at(names[i])).same_object(before[i])) << names[i];
+        }
+    }
+    fs::write_texts({{at("tree/out/made.json"), "made"}}, tree);
+    EXPECT_EQ(read("tree/out/made.json"), "made");
+    if (kit::links_work()) {
+        link(at("tree/out/g.json"), "to-graph");
+        fs::write_texts({{at("to-graph"), "through"}});
+        EXPECT_TRUE(fs::is_link(at("to-graph")));
+        EXPECT_EQ(read("tree/out/g.json"), "through");
+        EXPECT_TRUE(fs::disk().stat(at("tree/out/g.json")).same_object(before[0]));
+    }
+    EXPECT_EQ(kit::list_names(at("tree/out")).size(), 3u);
+}
+
 // The file system's own check that an output lies in its tree compares whole names: a
 // sibling folder whose name begins with the tree's is outside it. Refused (EPERM) in
 // either mode, with nothing written there; the check ahead of it is not asked here, since

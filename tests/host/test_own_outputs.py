@@ -3,9 +3,11 @@ and audit's .nimbrel files, vorlane's default nimbrel-dashboard/data pair) stay 
 tree, whatever links the tree holds; a path the user names is followed; a block device is
 never written. Every tree here is a private one in a temporary folder, HOME a folder of its
 own beside it, and every command runs with a time limit: a FIFO must never make one wait."""
+import hashlib
 import json
 import os
 import pathlib
+import resource
 import shutil
 import stat
 import subprocess
@@ -186,6 +188,108 @@ class WrittenInPlaceTest(Tree):
                 self.assertEqual(os.stat(data / "info_graph.json").st_ino, before)
                 self.assertIn("a.py::f", json.loads(self.regular(data / "symbol_index.json")))
                 self.assertEqual(sorted(os.listdir(data)), ["info_graph.json", "symbol_index.json"])
+
+
+class NoRoomForThePairTest(Tree):
+    """A write of vorlane's pair that cannot get its space (a file-size limit, a full
+    disk) fails with the error named and leaves both files byte for byte as they were,
+    the same files; a run once there is room writes the pair as usual, in the same files."""
+
+    NAMES = ("info_graph.json", "symbol_index.json")
+
+    def add_files(self, numbers):
+        for i in numbers:
+            (self.proj / f"m{i}.py").write_text("".join(
+                f"def func_{i}_{k}(a, b):\n    return helper_{k}(a) + {k}\n\nclass K{i}_{k}:\n    pass\n"
+                for k in range(30)))
+
+    def pair(self):
+        """Each file's size, digest and inode."""
+        return {n: (*self.digest((self.data / n).read_bytes()), os.stat(self.data / n).st_ino) for n in self.NAMES}
+
+    @staticmethod
+    def digest(data):
+        return len(data), hashlib.sha256(data).hexdigest()
+
+    def vorlane(self, file_size_limit=None):
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
+        return subprocess.run([os.path.join(BIN, "vorlane"), "--root", "."], cwd=self.proj, env=self.env,
+                              capture_output=True, text=True, timeout=120,
+                              preexec_fn=limited if file_size_limit is not None else None)
+
+    def new_pair(self):
+        """The pair a run on the tree as it stands writes, made beside the tree."""
+        out = self.tmp / "measured" / self.proj.name
+        out.mkdir(parents=True)
+        r = self.run_in_proj("vorlane", "--root", ".", "--out", str(out / "info_graph.json"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return {n: self.digest((out / n).read_bytes()) for n in self.NAMES}
+
+    def start(self, name, mount=None):
+        """A tree of 60 files with its pair written (on `mount`, when given, mounted over
+        the pair's folder first), then 30 more files; the pair the next run writes."""
+        self.proj = self.tmp / name
+        self.data = self.proj / "nimbrel-dashboard" / "data"
+        self.data.mkdir(parents=True)
+        if mount:
+            mount(self.data)
+        self.add_files(range(60))
+        r = self.vorlane()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.add_files(range(60, 90))
+        return self.new_pair()
+
+    def fails_leaving_the_pair(self, r, errno_text, name):
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertTrue(r.stderr.rstrip("\n").endswith(f"{errno_text}: 'nimbrel-dashboard/data/{name}'"), r.stderr)
+
+    def test_a_file_size_limit(self):
+        for short_by in ("half the growth", 3):
+            with self.subTest(short_by=short_by):
+                new = self.start(f"limit-{short_by}")
+                before = self.pair()
+                old_size, new_size = before["info_graph.json"][0], new["info_graph.json"][0]
+                self.assertGreater(new_size, old_size)
+                limit = new_size - (short_by if short_by == 3 else (new_size - old_size) // 2)
+                self.fails_leaving_the_pair(self.vorlane(limit), "[Errno 27] File too large", "info_graph.json")
+                self.assertEqual(self.pair(), before)
+                r = self.vorlane()
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.pair(), {n: (*new[n], before[n][2]) for n in self.NAMES})
+
+    def test_a_disk_with_room_for_the_graph_but_not_the_index(self):
+        pages = lambda size: (size + 4095) // 4096
+
+        def tmpfs(size):
+            def mount(folder):
+                r = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(folder)],
+                                   capture_output=True, text=True)
+                if r.returncode != 0:
+                    self.skipTest(f"no file system may be mounted here: {r.stderr.strip()}")
+                self.addCleanup(subprocess.run, ["umount", str(folder)], capture_output=True)
+            return mount
+
+        # The sizes, from a tree on the ordinary disk whose name is as long: the old
+        # pair and the new one.
+        new = self.start("tree-a")
+        old = self.pair()
+        graph = pages(new["info_graph.json"][0])
+        old_index, new_index = pages(old["symbol_index.json"][0]), pages(new["symbol_index.json"][0])
+        self.assertGreaterEqual(new_index - old_index, 2)
+        # Room for the new graph and the old index, and half the index's growth.
+        size = (graph + old_index + (new_index - old_index) // 2) * 4096
+        new = self.start("tree-b", tmpfs(size))
+        before = self.pair()
+        self.assertEqual({n: v[0] for n, v in before.items()}, {n: v[0] for n, v in old.items()})
+        self.fails_leaving_the_pair(self.vorlane(), "[Errno 28] No space left on device", "symbol_index.json")
+        self.assertEqual(self.pair(), before)
+        r = subprocess.run(["mount", "-o", f"remount,size={2 * size}", str(self.data)], capture_output=True,
+                           text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = self.vorlane()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.pair(), {n: (*new[n], before[n][2]) for n in self.NAMES})
 
 
 class FolderLeadingOutTest(Tree):
