@@ -97,14 +97,11 @@ std::string read_whole(const std::string& path) {
 }
 
 void write_text(const std::string& path, std::string_view text, const std::string& within) {
+    if (!within.empty()) return write_texts({{path, text}}, within);
     if (has_nul(path)) throw OsError(EINVAL, path);
     check_output(path, within);
     std::string buf;
-    const std::string_view data = native_text(text, buf);
-    std::size_t failed = 0;
-    const int err = within.empty() ? current().write_file(path, data)
-                                   : current().replace_files({{path, data, within, true}}, nullptr, failed);
-    if (err) throw OsError(err, path);
+    if (const int err = current().write_file(path, native_text(text, buf))) throw OsError(err, path);
 }
 
 namespace {

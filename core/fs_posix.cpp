@@ -245,9 +245,9 @@ int open_inside(const std::string& path, const std::string& within, Output& out,
 // its folder (or, for a user's path, at the end of its links): the regular file at its
 // name opened there for writing into `out.file`, a link at the name not followed.
 // Anything else there (a link, a FIFO, a device, a folder) or nothing is left to the
-// replacement: 0 and no file opened. The name is
-// looked at before the open, which on a device could itself do something, and the file
-// again once opened (without waiting, should a FIFO have taken the name meanwhile).
+// replacement: 0 and no file opened. The name is looked at before the open, which on a
+// device could itself do something, and the file again once opened (without waiting,
+// should a FIFO have taken the name meanwhile).
 int open_in_place(Output& out) {
     struct stat st;
     if (::fstatat(out.dir, out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;

@@ -57,8 +57,7 @@ private:
     void body();
 
     std::function<core::Json()> load_;
-    core::ThreadShare& threads_;
-    bool taken_ = false;  // a thread of the share, given back once joined
+    core::ThreadShare& threads_;  // `thread_` is one of its threads, given back once joined
     std::mutex lock_;
     std::condition_variable changed_;
     bool loaded_ = false, closing_ = false;

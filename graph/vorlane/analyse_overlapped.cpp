@@ -18,9 +18,8 @@ namespace vorlane {
 PreviousLoad::PreviousLoad(std::function<core::Json()> load, core::ThreadShare& threads)
     : load_(std::move(load)), threads_(threads) {
     // The closure holds no more than `this`: a thread that cannot start leaves the load
-    // whole for this thread.
-    taken_ = threads_.take(1) == 1;
-    if (taken_) {
+    // whole for this thread. The thread is one of the share's while it runs.
+    if (threads_.take(1) == 1) {
         try {
             thread_ = std::thread([this] {
                 core::prepare_thread();
@@ -31,7 +30,6 @@ PreviousLoad::PreviousLoad(std::function<core::Json()> load, core::ThreadShare& 
             return;
         } catch (const std::system_error&) {
             threads_.give(1);
-            taken_ = false;
         }
     }
     // No thread to spare: the load happens here, before the walk.
@@ -103,9 +101,10 @@ void PreviousLoad::finish() {
         closing_ = true;
         changed_.notify_all();
     }
-    if (thread_.joinable()) thread_.join();
-    if (taken_) threads_.give(1);
-    taken_ = false;
+    if (thread_.joinable()) {
+        thread_.join();
+        threads_.give(1);
+    }
 }
 
 std::vector<graph_kit::FileResult> analyse_all_overlapped(const std::vector<std::string>& files, std::string_view root,

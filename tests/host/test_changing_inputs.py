@@ -117,8 +117,7 @@ class NoThreadToStart(unittest.TestCase):
                 self.assertTrue(got[3] == want[3], "the files written differ")
 
     def test_run_audit_works_on_the_calling_thread(self):
-        tmp = self.tmp
-        proj = pathlib.Path(tmp, "proj")
+        tmp, proj = self.tmp, self.proj
         (proj / ".nimbrel").mkdir(parents=True)
         (proj / "app.py").write_text("# TODO: split\nimport db\n\ndef route():\n    return db.query()\n")
         graph = {"nodes": [{"id": "app.py", "kind": "file", "path": "app.py"},

@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 import unittest
 
-from tests.host.support import BIN, run_command
+from tests.host.support import BIN, run_command, write_many_modules
 
 BASHRC = "# the user's own shell start-up\nexport PATH\n"
 GRAPH = {
@@ -197,11 +197,10 @@ class NoRoomForThePairTest(Tree):
 
     NAMES = ("info_graph.json", "symbol_index.json")
 
-    def add_files(self, numbers):
-        for i in numbers:
-            (self.proj / f"m{i}.py").write_text("".join(
-                f"def func_{i}_{k}(a, b):\n    return helper_{k}(a) + {k}\n\nclass K{i}_{k}:\n    pass\n"
-                for k in range(30)))
+    def add_files(self, folder, dirs):
+        """`dirs` folders of 10 modules under `folder` of the tree."""
+        (self.proj / folder).mkdir()
+        write_many_modules(self.proj / folder, dirs=dirs, files=10)
 
     def pair(self):
         """Each file's size, digest and inode."""
@@ -227,17 +226,17 @@ class NoRoomForThePairTest(Tree):
         return {n: self.digest((out / n).read_bytes()) for n in self.NAMES}
 
     def start(self, name, mount=None):
-        """A tree of 60 files with its pair written (on `mount`, when given, mounted over
-        the pair's folder first), then 30 more files; the pair the next run writes."""
+        """A tree of 60 modules with its pair written (on `mount`, when given, mounted
+        over the pair's folder first), then 30 more; the pair the next run writes."""
         self.proj = self.tmp / name
         self.data = self.proj / "nimbrel-dashboard" / "data"
         self.data.mkdir(parents=True)
         if mount:
             mount(self.data)
-        self.add_files(range(60))
+        self.add_files("first", 6)
         r = self.vorlane()
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.add_files(range(60, 90))
+        self.add_files("more", 3)
         return self.new_pair()
 
     def fails_leaving_the_pair(self, r, errno_text, name):

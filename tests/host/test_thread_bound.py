@@ -67,12 +67,9 @@ class ThreadBoundTest(unittest.TestCase):
         # scan beside its load runs on the rest: both come out of the same setting. The
         # tree is large enough that the scan's threads are still at work when the check
         # starts.
-        for i in range(1000):
-            d = self.tree / f"big{i % 10}"
-            d.mkdir(parents=True, exist_ok=True)
-            (d / f"m{i}.py").write_text("".join(
-                f"def func_{i}_{k}(a, b):\n    return helper_{k}(a) + {k}\n\nclass K{i}_{k}:\n    pass\n"
-                for k in range(30)))
+        (self.tree / "big").mkdir()
+        support.write_many_modules(self.tree / "big", dirs=10, files=100, body="".join(
+            f"def func_{k}(a, b):\n    return helper_{k}(a) + {k}\n\nclass K{k}:\n    pass\n" for k in range(30)))
         pad = "x" * (64 << 20)
         commands = {
             "vorlane": ("vorlane", "--root", str(self.tree), "--out", str(self.out / "g.json")),
